@@ -1,0 +1,66 @@
+#include "captiontext.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTime>
+
+namespace {
+
+// The separator that the locale's short time form puts after the hour.
+QString timeSeparatorOf(const QLocale& locale)
+{
+    const QString format = locale.timeFormat(QLocale::ShortFormat);
+    const qsizetype hour = format.indexOf(QRegularExpression(QStringLiteral("[hH]")));
+    if (hour < 0)
+        return QStringLiteral(":");
+    qsizetype at = hour;
+    while (at < format.size() && (format[at] == u'h' || format[at] == u'H'))
+        ++at;
+    QString separator;
+    while (at < format.size() && format[at] != u'm' && format[at] != u'\'')
+        separator += format[at++];
+    separator = separator.trimmed();
+    return separator.isEmpty() ? QStringLiteral(":") : separator;
+}
+
+// A clock's date reads better with the whole year, as desktop short dates give it.
+QString withFourDigitYear(QString format)
+{
+    static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
+    return format.replace(twoDigitYear, QStringLiteral("yyyy"));
+}
+
+} // namespace
+
+CaptionLocale CaptionLocale::from(const QLocale& locale)
+{
+    CaptionLocale result;
+    result.timeSeparator = timeSeparatorOf(locale);
+    result.shortDateFormat = withFourDigitYear(locale.dateFormat(QLocale::ShortFormat));
+    for (int day = 1; day <= 7; ++day)
+        result.weekdayNames << locale.standaloneDayName(day, QLocale::LongFormat);
+    return result;
+}
+
+QString timeText(const QTime& time, const CaptionLocale& locale)
+{
+    const int hour = time.hour();
+    const int twelveHour = hour % 12 == 0 ? 12 : hour % 12;
+    QString text;
+    text.reserve(8);
+    text += hour < 12 ? u"AM " : u"PM ";
+    text += QChar(u'0' + twelveHour / 10);
+    text += QChar(u'0' + twelveHour % 10);
+    text += locale.timeSeparator;
+    text += QChar(u'0' + time.minute() / 10);
+    text += QChar(u'0' + time.minute() % 10);
+    return text;
+}
+
+QString dateText(const QDate& date, const CaptionLocale& locale)
+{
+    // Formatting with the C locale keeps the digits and separators that the pattern holds.
+    const QString day = QLocale::c().toString(date, locale.shortDateFormat);
+    return day + u' ' + locale.weekdayNames.value(date.dayOfWeek() - 1);
+}

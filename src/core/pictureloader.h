@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+// Reads a picture file, decoded straight at the size it is shown at (device pixels).
+// The empty name gives the empty picture (a null image); a missing file or one that is
+// no picture it reads throws a Failure.
+QImage loadPicture(const QString& fileName, const QSize& size);
+
+// What the settings and the picture command use to turn a file name into a picture.
+using PictureLoader = std::function<QImage(const QString& fileName)>;

@@ -1,0 +1,19 @@
+#include "application.h"
+
+#include <QApplication>
+#include <QFont>
+
+void setUpApplication(QApplication& app)
+{
+    app.setApplicationName(QStringLiteral("sorvane"));
+    app.setApplicationDisplayName(QStringLiteral("Sorvane"));
+    app.setDesktopFileName(QStringLiteral(SORVANE_APP_ID));
+
+    // The captions keep the face name they were made with; this desktop draws it with
+    // a Japanese gothic face that is installed, rather than a Latin fallback.
+    const QStringList gothicFaces { QStringLiteral("IPAGothic"), QStringLiteral("IPAexGothic"),
+        QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans Mono CJK JP"),
+        QStringLiteral("VL Gothic"), QStringLiteral("TakaoGothic") };
+    QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"), gothicFaces);
+    QFont::insertSubstitutions(QStringLiteral("MS Gothic"), gothicFaces);
+}

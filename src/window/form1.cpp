@@ -1,0 +1,99 @@
+#include "form1.h"
+
+#include "captionlabel.h"
+#include "imagebox.h"
+#include "failure.h"
+#include "settings.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QIcon>
+#include <QLocale>
+#include <QMessageBox>
+
+Form1::Form1(const QString& settingsPath, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_settingsPath(settingsPath)
+    , m_locale(CaptionLocale::from(QLocale::system()))
+{
+    setWindowTitle(QStringLiteral("Sorvane"));
+    QIcon icon;
+    for (const int size : { 16, 32, 48 })
+        icon.addFile(QStringLiteral(":/icons/sorvane-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
+    setFixedSize(clientSize);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, toQColor(buttonFaceColor, background));
+    setPalette(background);
+    setAutoFillBackground(true);
+
+    // Created bottom to top, so the captions lie over the photograph and Label2 on top.
+    Image1 = new ImageBox(this);
+    Image1->setGeometry(0, 0, 321, 241);
+    Image1->setToolTip(QStringLiteral("ダブルクリックで画像を変更できるよ"));
+
+    Label1 = new CaptionLabel(this);
+    Label1->setGeometry(184, 8, 137, 33);
+    Label1->setToolTip(QStringLiteral("ダブルクリックで色を変更できるよ"));
+
+    Label2 = new CaptionLabel(this);
+    Label2->setGeometry(8, 8, 169, 33);
+    Label2->setToolTip(QStringLiteral("ダブルクリックでフォントを変更できるよ"));
+
+    connect(&Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    Timer1.start(100);
+
+    Form_Load();
+    showState();
+}
+
+void Form1::Form_Load()
+{
+    LoadSettings(m_state, m_settingsPath, [this](const QString& fileName) { return loadPictureForImage1(fileName); });
+    m_state.Label2.Caption = dateText(QDate::currentDate(), m_locale);
+}
+
+void Form1::Timer1_Timer()
+{
+    m_state.Label1.Caption = timeText(QTime::currentTime(), m_locale);
+    Label1->setText(m_state.Label1.Caption);
+}
+
+void Form1::Form_UnLoad(qint16& /*Cancel*/)
+{
+    SaveSettings(m_state, m_settingsPath);
+    m_state.Image1Picture = QImage();
+    Image1->setPicture(m_state.Image1Picture);
+    Timer1.stop();
+    QCoreApplication::exit(0);
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    qint16 Cancel = 0;
+    try {
+        Form_UnLoad(Cancel);
+    } catch (const Failure& failure) {
+        // The one failure the user ever sees: the settings could not be saved at close.
+        Timer1.stop();
+        QMessageBox::critical(this, windowTitle(), failure.description());
+        QCoreApplication::exit(1);
+    }
+}
+
+QImage Form1::loadPictureForImage1(const QString& fileName) const
+{
+    return loadPicture(fileName, Image1->pictureSize());
+}
+
+void Form1::showState()
+{
+    Label1->setText(m_state.Label1.Caption);
+    Label1->setCaptionStyle(m_state.Label1.style);
+    Label2->setText(m_state.Label2.Caption);
+    Label2->setCaptionStyle(m_state.Label2.style);
+    Image1->setPicture(m_state.Image1Picture);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "captiontext.h"
+#include "windowstate.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class CaptionLabel;
+class ImageBox;
+
+// The clock window: the photograph with the date and the time over its top edge.
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    // Creates the window and runs its load: the settings file at settingsPath is applied.
+    explicit Form1(const QString& settingsPath, QWidget* parent = nullptr);
+
+    const WindowState& state() const { return m_state; }
+    CaptionLabel* label1() const { return Label1; }
+    CaptionLabel* label2() const { return Label2; }
+    ImageBox* image1() const { return Image1; }
+    const QTimer& timer1() const { return Timer1; }
+
+    static constexpr QSize clientSize { 322, 242 };
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Form_Load();
+    void Timer1_Timer();
+    void Form_UnLoad(qint16& Cancel);
+
+    QImage loadPictureForImage1(const QString& fileName) const;
+    // Brings every object up to date with the window state; each repaints only what changed.
+    void showState();
+
+    WindowState m_state;
+    const QString m_settingsPath;
+    const CaptionLocale m_locale;
+    ImageBox* Image1;
+    CaptionLabel* Label1;
+    CaptionLabel* Label2;
+    QTimer Timer1;
+};

@@ -1,0 +1,93 @@
+#include "captiontext.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QTest>
+#include <QTime>
+
+class TestCaptionText : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void timeText_data()
+    {
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QString>("expected");
+        const QString colon = QStringLiteral(":");
+        QTest::newRow("midnight") << QTime(0, 0, 0) << colon << QStringLiteral("AM 12:00");
+        QTest::newRow("half past midnight") << QTime(0, 30, 15) << colon << QStringLiteral("AM 12:30");
+        QTest::newRow("seconds never round up") << QTime(9, 5, 59) << colon << QStringLiteral("AM 09:05");
+        QTest::newRow("last morning minute") << QTime(11, 59, 59) << colon << QStringLiteral("AM 11:59");
+        QTest::newRow("noon") << QTime(12, 0, 0) << colon << QStringLiteral("PM 12:00");
+        QTest::newRow("one in the afternoon") << QTime(13, 0, 0) << colon << QStringLiteral("PM 01:00");
+        QTest::newRow("afternoon") << QTime(15, 7, 42) << colon << QStringLiteral("PM 03:07");
+        QTest::newRow("last minute of the day") << QTime(23, 59, 59) << colon << QStringLiteral("PM 11:59");
+        QTest::newRow("dot separator") << QTime(15, 7, 0) << QStringLiteral(".") << QStringLiteral("PM 03.07");
+    }
+
+    void timeText()
+    {
+        QFETCH(QTime, time);
+        QFETCH(QString, separator);
+        QFETCH(QString, expected);
+        CaptionLocale locale;
+        locale.timeSeparator = separator;
+        QCOMPARE(::timeText(time, locale), expected);
+    }
+
+    void everyHourIsOnTheTwelveHourClock()
+    {
+        const CaptionLocale locale = CaptionLocale::from(QLocale(QLocale::English, QLocale::UnitedStates));
+        for (int hour = 0; hour < 24; ++hour) {
+            const QString text = ::timeText(QTime(hour, 0), locale);
+            QCOMPARE(text.size(), 8);
+            const int shown = text.mid(3, 2).toInt();
+            QVERIFY2(shown >= 1 && shown <= 12, qPrintable(text));
+            QCOMPARE(text.left(2), hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+        }
+    }
+
+    void dateText_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("expected");
+        const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("Japanese") << japanese << QDate(2000, 1, 3) << QStringLiteral("2000/01/03 月曜日");
+        QTest::newRow("English") << english << QDate(2000, 1, 3) << QStringLiteral("1/3/2000 Monday");
+        QTest::newRow("English leap day") << english << QDate(2000, 2, 29) << QStringLiteral("2/29/2000 Tuesday");
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << QDate(2000, 1, 3)
+                                << QStringLiteral("03.01.2000 Montag");
+        QTest::newRow("Finnish standalone weekday") << QLocale(QLocale::Finnish, QLocale::Finland) << QDate(2000, 1, 3)
+                                                    << QStringLiteral("3.1.2000 maanantai");
+    }
+
+    void dateText()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QDate, date);
+        QFETCH(QString, expected);
+        QCOMPARE(::dateText(date, CaptionLocale::from(locale)), expected);
+    }
+
+    void timeSeparatorComesFromTheLocale_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("separator");
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << QStringLiteral(":");
+        QTest::newRow("Japanese") << QLocale(QLocale::Japanese, QLocale::Japan) << QStringLiteral(":");
+        QTest::newRow("Finnish") << QLocale(QLocale::Finnish, QLocale::Finland) << QStringLiteral(".");
+    }
+
+    void timeSeparatorComesFromTheLocale()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, separator);
+        QCOMPARE(CaptionLocale::from(locale).timeSeparator, separator);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCaptionText)
+#include "tst_captiontext.moc"
