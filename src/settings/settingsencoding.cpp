@@ -1,0 +1,120 @@
+#include "settingsencoding.h"
+
+#include "failure.h"
+
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <iconv.h>
+#include <optional>
+
+namespace {
+
+// One iconv conversion. "CP932" rather than "SHIFT_JIS", which would turn a backslash in a
+// path into a yen sign.
+class Conversion {
+public:
+    Conversion(const char* to, const char* from)
+        : m_descriptor(iconv_open(to, from))
+    {
+        if (m_descriptor == iconv_t(-1))
+            throw Failure(QStringLiteral("This system cannot convert text between %1 and %2.")
+                              .arg(QLatin1StringView(from), QLatin1StringView(to)));
+    }
+    ~Conversion() { iconv_close(m_descriptor); }
+    Conversion(const Conversion&) = delete;
+    Conversion& operator=(const Conversion&) = delete;
+
+    // Nothing on a sequence that does not convert, or that the input cuts short.
+    std::optional<QByteArray> convert(const QByteArray& input)
+    {
+        // Neither direction more than triples the size: a one-byte half-width katakana
+        // becomes three bytes of UTF-8.
+        QByteArray output(input.size() * 3 + 16, Qt::Uninitialized);
+        char* in = const_cast<char*>(input.constData());
+        size_t inLeft = size_t(input.size());
+        char* out = output.data();
+        size_t outLeft = size_t(output.size());
+        if (iconv(m_descriptor, &in, &inLeft, &out, &outLeft) == size_t(-1))
+            return std::nullopt;
+        if (iconv(m_descriptor, nullptr, nullptr, &out, &outLeft) == size_t(-1))
+            return std::nullopt;
+        output.truncate(out - output.constData());
+        return output;
+    }
+
+private:
+    iconv_t m_descriptor;
+};
+
+std::optional<QByteArray> toCodePage932(const QByteArray& utf8) { return Conversion("CP932", "UTF-8").convert(utf8); }
+
+std::optional<QByteArray> fromCodePage932(const QByteArray& bytes)
+{
+    return Conversion("UTF-8", "CP932").convert(bytes);
+}
+
+// The bytes are the text: a leading U+FEFF is kept, as the writer would have put it there.
+QString fromUtf8(const QByteArray& utf8)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
+}
+
+} // namespace
+
+bool isValidUtf8(const QByteArray& bytes)
+{
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* const end = at + bytes.size();
+    while (at < end) {
+        const unsigned char lead = *at++;
+        if (lead < 0x80)
+            continue;
+        int following;
+        char32_t code;
+        char32_t smallest;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            following = 1, code = lead & 0x1F, smallest = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            following = 2, code = lead & 0x0F, smallest = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            following = 3, code = lead & 0x07, smallest = 0x10000;
+        } else {
+            return false;
+        }
+        if (end - at < following)
+            return false;
+        for (int i = 0; i < following; ++i) {
+            if ((at[i] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (at[i] & 0x3F);
+        }
+        at += following;
+        if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+
+QByteArray encodeSettingsText(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const std::optional<QByteArray> codePage = toCodePage932(utf8);
+    if (!codePage || fromCodePage932(*codePage) != utf8)
+        return utf8;
+    // The reader takes valid UTF-8 as UTF-8, so such bytes are only safe when they mean the same.
+    if (*codePage != utf8 && isValidUtf8(*codePage))
+        return utf8;
+    return *codePage;
+}
+
+QString decodeSettingsBytes(const QByteArray& bytes)
+{
+    if (isValidUtf8(bytes))
+        return fromUtf8(bytes);
+    const std::optional<QByteArray> utf8 = fromCodePage932(bytes);
+    if (!utf8)
+        throw Failure(QStringLiteral("The settings file is neither UTF-8 nor code page 932 text."));
+    return fromUtf8(*utf8);
+}

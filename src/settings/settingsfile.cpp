@@ -1,0 +1,68 @@
+#include "settingsfile.h"
+
+#include "failure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+Failure cannotSave(const QString& path, const QString& reason)
+{
+    return Failure(QStringLiteral("Cannot save the settings to %1: %2").arg(path, reason));
+}
+
+} // namespace
+
+QByteArray readSettingsFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(QStringLiteral("Cannot open the settings file %1: %2").arg(path, file.errorString()));
+    if (file.size() > largestSettingsFile)
+        throw Failure(QStringLiteral("The settings file %1 is too large to be one.").arg(path));
+    // The size may be unknown (a pipe, a file that grows), so the read is bounded too.
+    const QByteArray bytes = file.read(largestSettingsFile + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw Failure(QStringLiteral("Cannot read the settings file %1: %2").arg(path, file.errorString()));
+    if (bytes.size() > largestSettingsFile)
+        throw Failure(QStringLiteral("The settings file %1 is too large to be one.").arg(path));
+    return bytes;
+}
+
+void writeSettingsFile(const QString& path, const QByteArray& bytes)
+{
+    // The folder in the user's configuration folder does not exist before the first save.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw cannotSave(path, file.errorString());
+    commitSettingsFile(file, bytes);
+}
+
+void commitSettingsFile(QSaveFile& file, const QByteArray& bytes)
+{
+    const qint64 written = file.write(bytes);
+    if (written != bytes.size()) {
+        // The reason goes before cancelWriting(), which puts its own in its place.
+        const QString reason = written < 0 || file.error() != QFileDevice::NoError
+            ? file.errorString()
+            : QStringLiteral("only %1 of %2 bytes could be written").arg(written).arg(bytes.size());
+        file.cancelWriting();
+        throw cannotSave(file.fileName(), reason);
+    }
+    // commit() syncs too but ignores a failure there, and a full disk may only show at that point.
+    if (file.handle() >= 0 && ::fsync(file.handle()) != 0 && errno != EINVAL) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        file.cancelWriting();
+        throw cannotSave(file.fileName(), reason);
+    }
+    if (!file.commit())
+        throw cannotSave(file.fileName(), file.errorString());
+}

@@ -1,0 +1,99 @@
+#include "settingstext.h"
+
+#include "failure.h"
+
+#include <QRegularExpression>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+Failure notA(const char* kind, const QString& text)
+{
+    return Failure(QStringLiteral("\"%1\" in the settings file is no %2.").arg(text, QLatin1StringView(kind)));
+}
+
+// from_chars takes neither a plus sign nor surrounding spaces, which a hand-edited file may hold.
+QByteArray plainDigits(const QString& text)
+{
+    QByteArray digits = text.trimmed().toLatin1();
+    if (digits.startsWith('+'))
+        digits.remove(0, 1);
+    return digits;
+}
+
+} // namespace
+
+QString sizeText(FontSize size, const QLocale& locale)
+{
+    const qint64 value = size.tenThousandths();
+    const quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    QString text = value < 0 ? QStringLiteral("-") : QString();
+    text += QString::number(magnitude / 10000);
+    quint64 fraction = magnitude % 10000;
+    if (fraction != 0) {
+        QString digits = QString::number(fraction).rightJustified(4, u'0');
+        while (digits.endsWith(u'0'))
+            digits.chop(1);
+        text += locale.decimalPoint() + digits;
+    }
+    return text;
+}
+
+QString booleanText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+QString colorText(ColorValue value) { return QString::number(value); }
+
+QString cellText(const SettingsCell& cell) { return cell.value_or(QString()); }
+
+double cellNumber(const SettingsCell& cell)
+{
+    if (!cell)
+        return 0.0;
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)$"));
+    if (!number.match(cell->trimmed()).hasMatch())
+        throw notA("number", *cell);
+    const QByteArray digits = plainDigits(*cell).replace(',', '.');
+    double value = 0.0;
+    const auto result = std::from_chars(digits.cbegin(), digits.cend(), value, std::chars_format::fixed);
+    if (result.ec != std::errc() || result.ptr != digits.cend() || !std::isfinite(value))
+        throw notA("number", *cell);
+    return value;
+}
+
+float cellSingle(const SettingsCell& cell)
+{
+    const double value = cellNumber(cell);
+    if (std::abs(value) > double(std::numeric_limits<float>::max()))
+        throw notA("single-precision number", *cell);
+    return float(value);
+}
+
+bool cellBoolean(const SettingsCell& cell)
+{
+    if (!cell)
+        return false;
+    const QString word = cell->trimmed();
+    if (word.compare(u"True", Qt::CaseInsensitive) == 0)
+        return true;
+    if (word.compare(u"False", Qt::CaseInsensitive) == 0)
+        return false;
+    throw notA("boolean", *cell);
+}
+
+qint32 cellInt32(const SettingsCell& cell)
+{
+    if (!cell)
+        return 0;
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!whole.match(cell->trimmed()).hasMatch())
+        throw notA("whole number", *cell);
+    const QByteArray digits = plainDigits(*cell);
+    qint32 value = 0;
+    const auto result = std::from_chars(digits.cbegin(), digits.cend(), value);
+    if (result.ec != std::errc() || result.ptr != digits.cend())
+        throw notA("32-bit number", *cell);
+    return value;
+}
