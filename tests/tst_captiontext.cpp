@@ -62,6 +62,8 @@ private Q_SLOTS:
                                 << QStringLiteral("03.01.2000 Montag");
         QTest::newRow("Finnish standalone weekday") << QLocale(QLocale::Finnish, QLocale::Finland) << QDate(2000, 1, 3)
                                                     << QStringLiteral("3.1.2000 maanantai");
+        QTest::newRow("C locale gives a numeric date") << QLocale::c() << QDate(2000, 1, 3)
+                                                       << QStringLiteral("2000-01-03 Monday");
     }
 
     void dateText()

@@ -37,7 +37,10 @@ CaptionLocale CaptionLocale::from(const QLocale& locale)
 {
     CaptionLocale result;
     result.timeSeparator = timeSeparatorOf(locale);
-    result.shortDateFormat = withFourDigitYear(locale.dateFormat(QLocale::ShortFormat));
+    // The C locale's short form spells the month; a numeric ISO date suits a clock better.
+    result.shortDateFormat = locale.language() == QLocale::C
+        ? QStringLiteral("yyyy-MM-dd")
+        : withFourDigitYear(locale.dateFormat(QLocale::ShortFormat));
     for (int day = 1; day <= 7; ++day)
         result.weekdayNames << locale.standaloneDayName(day, QLocale::LongFormat);
     return result;
