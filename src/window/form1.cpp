@@ -19,6 +19,8 @@ Form1::Form1(const QString& settingsPath, QWidget* parent)
     , m_locale(CaptionLocale::from(QLocale::system()))
 {
     setWindowTitle(QStringLiteral("Sorvane"));
+    // The icons are compiled into a static library, whose resource the linker keeps only when it is named.
+    Q_INIT_RESOURCE(icons);
     QIcon icon;
     for (const int size : { 16, 32, 48 })
         icon.addFile(QStringLiteral(":/icons/sorvane-%1.png").arg(size), QSize(size, size));
