@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Installs a build into a scratch prefix and checks that what a desktop needs landed, agrees
+# with itself and passes the desktop's own validators.
+# Usage: check_install.sh BUILD_DIR APP_ID BINDIR DATADIR
+set -euo pipefail
+
+buildDir=$1
+appId=$2
+bindir=$3
+datadir=$4
+
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# The value of KEY in the desktop file's main group.
+desktopValue() {
+    sed -n "s/^$2=//p" "$1" | head -n 1
+}
+
+# The width and height a PNG file declares in its header.
+pngSize() {
+    local width height
+    width=$(od -An -tu1 -j16 -N4 "$1" | awk '{ print ($1 * 16777216) + ($2 * 65536) + ($3 * 256) + $4 }')
+    height=$(od -An -tu1 -j20 -N4 "$1" | awk '{ print ($1 * 16777216) + ($2 * 65536) + ($3 * 256) + $4 }')
+    echo "${width}x${height}"
+}
+
+for tool in desktop-file-validate appstreamcli; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
+done
+
+if ! installLog=$(cmake --install "$buildDir" --prefix "$prefix" 2>&1); then
+    echo "$installLog" >&2
+    echo "FAIL: cmake --install $buildDir did not succeed" >&2
+    exit 1
+fi
+
+binary=$prefix/$bindir/sorvane
+desktopFile=$prefix/$datadir/applications/$appId.desktop
+metainfoFile=$prefix/$datadir/metainfo/$appId.metainfo.xml
+
+[[ -x $binary ]] || fail "the program is not installed as an executable at $bindir/sorvane"
+
+if [[ -f $desktopFile ]]; then
+    if ! output=$(desktop-file-validate "$desktopFile" 2>&1) || [[ -n $output ]]; then
+        fail "desktop-file-validate rejects $appId.desktop: $output"
+    fi
+    exec=$(desktopValue "$desktopFile" Exec)
+    [[ ${exec%% *} == "$(basename "$binary")" ]] || fail "$appId.desktop runs '$exec', not the installed sorvane"
+    icon=$(desktopValue "$desktopFile" Icon)
+    [[ $icon == "$appId" ]] || fail "$appId.desktop names the icon '$icon', but the icons are installed as $appId"
+    [[ -n $(desktopValue "$desktopFile" StartupWMClass) ]] || fail "$appId.desktop has no StartupWMClass"
+else
+    fail "the desktop file is missing: $datadir/applications/$appId.desktop"
+fi
+
+if [[ -f $metainfoFile ]]; then
+    if ! output=$(appstreamcli validate --no-net "$metainfoFile" 2>&1); then
+        fail "appstreamcli rejects $appId.metainfo.xml: $output"
+    fi
+    grep -q "<launchable type=\"desktop-id\">$appId.desktop</launchable>" "$metainfoFile" \
+        || fail "$appId.metainfo.xml does not launch $appId.desktop"
+else
+    fail "the metainfo file is missing: $datadir/metainfo/$appId.metainfo.xml"
+fi
+
+for size in 16 32 48 64 128 256; do
+    iconFile=$prefix/$datadir/icons/hicolor/${size}x${size}/apps/$appId.png
+    if [[ ! -f $iconFile ]]; then
+        fail "the ${size} px icon is missing: $datadir/icons/hicolor/${size}x${size}/apps/$appId.png"
+    elif [[ $(pngSize "$iconFile") != "${size}x${size}" ]]; then
+        fail "the ${size} px icon is $(pngSize "$iconFile") pixels"
+    fi
+done
+
+if ((failures > 0)); then
+    echo "$failures problem(s) with the installed files" >&2
+    exit 1
+fi
+echo "installed files are complete and valid"
