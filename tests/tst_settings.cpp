@@ -1,0 +1,538 @@
+#include "failure.h"
+#include "pictureloader.h"
+#include "settings.h"
+#include "settingsfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLocale>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <new>
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A file whose every line differs from the starting values, so each applied step shows.
+const QByteArray completeFile("Arial\r\n9.75\r\nFalse\r\nTrue\r\nTrue\r\nTrue\r\n255\r\n/pictures/photo.jpg\r\n");
+const QString completePicture = QStringLiteral("/pictures/photo.jpg");
+
+// The complete file with its line (1 to 8) replaced.
+QByteArray withLine(int line, const QByteArray& text)
+{
+    QList<QByteArray> lines = completeFile.split('\n');
+    lines[line - 1] = text + '\r';
+    return lines.join('\n');
+}
+
+// The dialog record after the first steps of loading the complete file.
+DialogRecord recordAfter(int steps)
+{
+    DialogRecord record;
+    if (steps > 0)
+        record.FontName = QStringLiteral("Arial");
+    if (steps > 1)
+        record.FontSize = 9.75f;
+    if (steps > 2)
+        record.FontBold = false;
+    if (steps > 3)
+        record.FontItalic = true;
+    if (steps > 4)
+        record.FontUnderline = true;
+    if (steps > 5)
+        record.FontStrikethru = true;
+    if (steps > 6)
+        record.Color = 255;
+    if (steps > 7)
+        record.FileName = completePicture;
+    return record;
+}
+
+// A caption's style after the first steps of restyling it from the complete file.
+CaptionStyle styleAfter(int steps)
+{
+    CaptionStyle style;
+    if (steps > 0)
+        style.setFaceName(QStringLiteral("Arial"));
+    if (steps > 1)
+        style.setSize(9.75);
+    if (steps > 2)
+        style.setBold(false);
+    if (steps > 3)
+        style.setItalic(true);
+    if (steps > 4)
+        style.setUnderline(true);
+    if (steps > 5)
+        style.setStrikethrough(true);
+    if (steps > 6)
+        style.setForeColor(255);
+    return style;
+}
+
+QImage smallPicture()
+{
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    return image;
+}
+
+// Stands in for the picture loader: notes each name it is given, gives a small picture,
+// the empty picture for "", and fails for the name it is told is missing.
+struct FakeLoader {
+    QStringList calls;
+    QString missing;
+
+    PictureLoader loader()
+    {
+        return [this](const QString& name) {
+            calls << name;
+            if (!missing.isEmpty() && name == missing)
+                throw Failure(QStringLiteral("Cannot read the picture %1").arg(name));
+            return name.isEmpty() ? QImage() : smallPicture();
+        };
+    }
+};
+
+// A save file that the disk lets write only half of, or nothing with an error.
+class ShortWriteFile : public QSaveFile {
+public:
+    ShortWriteFile(const QString& name, bool withError)
+        : QSaveFile(name)
+        , m_withError(withError)
+    {
+    }
+
+protected:
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        if (m_withError) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        return QSaveFile::writeData(data, length / 2);
+    }
+
+private:
+    bool m_withError;
+};
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir* m_folder = nullptr;
+    QString m_path;
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void init()
+    {
+        m_folder = new QTemporaryDir;
+        QVERIFY(m_folder->isValid());
+        m_path = m_folder->filePath(QStringLiteral("sorvane.dat"));
+    }
+
+    void cleanup()
+    {
+        delete m_folder;
+        m_folder = nullptr;
+    }
+
+    void firstCloseWritesTheSixtyFourByteFile()
+    {
+        SaveSettings(WindowState {}, m_path);
+        const QByteArray expected = fileBytes(QStringLiteral(SORVANE_TEST_DATA "/settings/first-close.dat"));
+        QCOMPARE(expected.size(), 64);
+        QCOMPARE(fileBytes(m_path).toHex(' '), expected.toHex(' '));
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<qint64>("tenThousandths");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("italic");
+        QTest::addColumn<bool>("underline");
+        QTest::addColumn<bool>("strikethrough");
+        QTest::addColumn<ColorValue>("color");
+        QTest::addColumn<QString>("fileName");
+        const QString gothic = QStringLiteral("ＭＳ ゴシック");
+        QTest::newRow("first close") << gothic << qint64(142500) << true << false << false << false
+                                     << windowTextColor << QString();
+        QTest::newRow("whole size") << gothic << qint64(120000) << false << false << false << false << ColorValue(255)
+                                    << QString();
+        QTest::newRow("three quarters") << gothic << qint64(97500) << false << true << false << false << ColorValue(0)
+                                        << QString();
+        QTest::newRow("smallest size") << gothic << qint64(1) << false << false << true << false << ColorValue(0xFFFFFF)
+                                       << QString();
+        QTest::newRow("four places") << gothic << qint64(12345) << false << false << false << true << ColorValue(0x123456)
+                                     << QString();
+        QTest::newRow("largest size") << gothic << qint64(20480000) << true << true << true << true
+                                      << windowBackgroundColor << QString();
+        QTest::newRow("Japanese face") << QStringLiteral("メイリオ") << qint64(105000) << true << false << true << false
+                                       << ColorValue(0x0000FF) << QStringLiteral("/home/user/photo.jpg");
+        QTest::newRow("path with spaces") << QStringLiteral("DejaVu Sans") << qint64(140000) << false << false << false
+                                          << false << ColorValue(0xFF0000)
+                                          << QStringLiteral("/home/user/My Pictures/summer day.jpg");
+        QTest::newRow("Japanese path") << gothic << qint64(142500) << true << false << false << false << windowTextColor
+                                       << QStringLiteral("/home/ユーザー/写真/桜 の 木.jpg");
+        QTest::newRow("accented path") << gothic << qint64(142500) << true << false << false << false << windowTextColor
+                                       << QStringLiteral("/home/user/Café/été.jpg");
+        QTest::newRow("backslash path") << gothic << qint64(142500) << true << false << false << false
+                                        << windowTextColor << QStringLiteral("C:\\写真\\海.bmp");
+    }
+
+    void roundTrip()
+    {
+        QFETCH(QString, face);
+        QFETCH(qint64, tenThousandths);
+        QFETCH(bool, bold);
+        QFETCH(bool, italic);
+        QFETCH(bool, underline);
+        QFETCH(bool, strikethrough);
+        QFETCH(ColorValue, color);
+        QFETCH(QString, fileName);
+
+        WindowState saved;
+        CaptionStyle& style = saved.Label1.style;
+        style.setFaceName(face);
+        style.setSize(FontSize::fromTenThousandths(tenThousandths).points());
+        style.setBold(bold);
+        style.setItalic(italic);
+        style.setUnderline(underline);
+        style.setStrikethrough(strikethrough);
+        style.setForeColor(color);
+        saved.CommonDialog1.FileName = fileName;
+        SaveSettings(saved, m_path);
+
+        WindowState loaded;
+        FakeLoader pictures;
+        LoadSettings(loaded, m_path, pictures.loader());
+
+        QCOMPARE(loaded.Label1.style.size().tenThousandths(), tenThousandths);
+        QVERIFY(loaded.Label1.style == style);
+        QVERIFY(loaded.Label2.style == style);
+        const DialogRecord& record = loaded.CommonDialog1;
+        QCOMPARE(record.FontName, face);
+        QCOMPARE(record.FontSize, float(FontSize::fromTenThousandths(tenThousandths).points()));
+        QCOMPARE(record.FontBold, bold);
+        QCOMPARE(record.FontItalic, italic);
+        QCOMPARE(record.FontUnderline, underline);
+        QCOMPARE(record.FontStrikethru, strikethrough);
+        QCOMPARE(record.Color, color);
+        QCOMPARE(record.FileName, fileName);
+        QCOMPARE(pictures.calls, QStringList { fileName });
+    }
+
+    void pathsOutsideTheCodePageAreWrittenInUtf8()
+    {
+        WindowState state;
+        state.CommonDialog1.FileName = QStringLiteral("Café/été.jpg");
+        SaveSettings(state, m_path);
+        QCOMPARE(fileBytes(m_path),
+            QByteArray("\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF\r\n14.25\r\nTrue\r\n"
+                       "False\r\nFalse\r\nFalse\r\n-2147483640\r\nCaf\xC3\xA9/\xC3\xA9t\xC3\xA9.jpg\r\n"));
+    }
+
+    void backslashStaysABackslashInCodePage932()
+    {
+        WindowState state;
+        state.CommonDialog1.FileName = QStringLiteral("C:\\写真\\海.bmp");
+        SaveSettings(state, m_path);
+        QVERIFY(fileBytes(m_path).endsWith(QByteArray::fromHex("433a5c8eca905e5c8a432e626d700d0a")));
+    }
+
+    void decimalCommaLocaleWritesAComma()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        SaveSettings(WindowState {}, m_path);
+        QCOMPARE(fileBytes(m_path).split('\n').value(1), QByteArray("14,25\r"));
+
+        WindowState loaded;
+        loaded.Label1.style.setSize(9);
+        FakeLoader pictures;
+        LoadSettings(loaded, m_path, pictures.loader());
+        QCOMPARE(loaded.Label1.style.size(), FontSize::fromTenThousandths(142500));
+        QCOMPARE(loaded.CommonDialog1.FontSize, 14.25f);
+    }
+
+    void load_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("recordSteps");
+        QTest::addColumn<int>("label1Steps");
+        QTest::addColumn<int>("label2Steps");
+        QTest::newRow("complete") << completeFile << 8 << 7 << 7;
+        QTest::newRow("lone CR line ends") << QByteArray(completeFile).replace("\r\n", "\r") << 8 << 7 << 7;
+        QTest::newRow("lone LF line ends") << QByteArray(completeFile).replace("\r\n", "\n") << 8 << 7 << 7;
+        QTest::newRow("no line end after the last line") << completeFile.chopped(2) << 8 << 7 << 7;
+        QTest::newRow("decimal comma") << withLine(2, "9,75") << 8 << 7 << 7;
+        QTest::newRow("booleans in other cases")
+            << QByteArray(completeFile).replace("False", " false ").replace("True", "TRUE") << 8 << 7 << 7;
+        QTest::newRow("one extra CR LF is a ninth line") << completeFile + "\r\n" << 0 << 0 << 0;
+        QTest::newRow("NUL byte") << withLine(1, QByteArray("Ari\0al", 6)) << 0 << 0 << 0;
+        QTest::newRow("invalid code page 932") << withLine(1, "Arial\x82") << 0 << 0 << 0;
+        QTest::newRow("larger than 64 KiB") << withLine(8, QByteArray(64 * 1024, 'a')) << 0 << 0 << 0;
+        QTest::newRow("letters-only size") << withLine(2, "big") << 1 << 0 << 0;
+        QTest::newRow("empty size") << withLine(2, "") << 1 << 0 << 0;
+        QTest::newRow("no boolean") << withLine(4, "Maybe") << 3 << 0 << 0;
+        QTest::newRow("empty boolean") << withLine(6, "") << 5 << 0 << 0;
+        QTest::newRow("colour beyond 32 bits") << withLine(7, "2147483648") << 6 << 0 << 0;
+    }
+
+    void load()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, recordSteps);
+        QFETCH(int, label1Steps);
+        QFETCH(int, label2Steps);
+        QVERIFY(writeBytes(m_path, bytes));
+
+        WindowState state;
+        FakeLoader pictures;
+        LoadSettings(state, m_path, pictures.loader());
+
+        QVERIFY(state.CommonDialog1 == recordAfter(recordSteps));
+        QVERIFY(state.Label1.style == styleAfter(label1Steps));
+        QVERIFY(state.Label2.style == styleAfter(label2Steps));
+        const bool pictureStep = label2Steps == 7;
+        QCOMPARE(pictures.calls, pictureStep ? QStringList { completePicture } : QStringList {});
+        QCOMPARE(state.Image1Picture, pictureStep ? smallPicture() : QImage());
+        // The file was closed on the way out: a save can replace it.
+        SaveSettings(state, m_path);
+    }
+
+    void missingFileAppliesNothing()
+    {
+        WindowState state;
+        FakeLoader pictures;
+        LoadSettings(state, m_path, pictures.loader());
+        QVERIFY(state.CommonDialog1 == DialogRecord {});
+        QVERIFY(state.Label1.style == CaptionStyle {});
+        QVERIFY(state.Label2.style == CaptionStyle {});
+        QVERIFY(state.Image1Picture.isNull());
+        QVERIFY(pictures.calls.isEmpty());
+    }
+
+    void emptyFileGivesUnsetValuesThenStopsAtTheFaceName()
+    {
+        QVERIFY(writeBytes(m_path, {}));
+        WindowState state;
+        FakeLoader pictures;
+        LoadSettings(state, m_path, pictures.loader());
+
+        DialogRecord unset;
+        unset.FontSize = 0.0f;
+        QVERIFY(state.CommonDialog1 == unset);
+        QCOMPARE(state.CommonDialog1.FontName, QString());
+        QVERIFY(state.Label1.style == CaptionStyle {});
+        QVERIFY(state.Label2.style == CaptionStyle {});
+        QVERIFY(pictures.calls.isEmpty());
+    }
+
+    void sevenLinesLoadTheEmptyPicture()
+    {
+        QVERIFY(writeBytes(m_path, withLine(8, "").chopped(2)));
+        WindowState state;
+        state.CommonDialog1.FileName = QStringLiteral("/earlier/photo.jpg");
+        state.Image1Picture = smallPicture();
+        FakeLoader pictures;
+        LoadSettings(state, m_path, pictures.loader());
+
+        DialogRecord expected = recordAfter(8);
+        expected.FileName.clear();
+        QVERIFY(state.CommonDialog1 == expected);
+        QVERIFY(state.Label1.style == styleAfter(7));
+        QVERIFY(state.Label2.style == styleAfter(7));
+        QCOMPARE(pictures.calls, QStringList { QString() });
+        QVERIFY(state.Image1Picture.isNull());
+    }
+
+    void valueACaptionRefuses_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("label1Steps");
+        QTest::newRow("empty face name") << 1 << QByteArray() << 0;
+        QTest::newRow("face name of spaces") << 1 << QByteArray("   ") << 0;
+        QTest::newRow("size 0") << 2 << QByteArray("0") << 1;
+        QTest::newRow("negative size") << 2 << QByteArray("-2") << 1;
+        QTest::newRow("size above 2048") << 2 << QByteArray("2048.5") << 1;
+        QTest::newRow("colour above RGB") << 7 << QByteArray("16777216") << 6;
+        QTest::newRow("unknown system colour") << 7 << QByteArray("-2147483000") << 6;
+    }
+
+    // The record takes any value that converts; the caption's refusal ends the load there.
+    void valueACaptionRefuses()
+    {
+        QFETCH(int, line);
+        QFETCH(QByteArray, text);
+        QFETCH(int, label1Steps);
+        QVERIFY(writeBytes(m_path, withLine(line, text)));
+        WindowState state;
+        FakeLoader pictures;
+        LoadSettings(state, m_path, pictures.loader());
+
+        QCOMPARE(state.CommonDialog1.FileName, completePicture);
+        QVERIFY(state.Label1.style == styleAfter(label1Steps));
+        QVERIFY(state.Label2.style == CaptionStyle {});
+        QVERIFY(pictures.calls.isEmpty());
+    }
+
+    void missingPictureKeepsEverythingElse()
+    {
+        QVERIFY(writeBytes(m_path, completeFile));
+        WindowState state;
+        QImage shown(3, 3, QImage::Format_RGB32);
+        shown.fill(Qt::blue);
+        state.Image1Picture = shown;
+        FakeLoader pictures;
+        pictures.missing = completePicture;
+        LoadSettings(state, m_path, pictures.loader());
+
+        QVERIFY(state.CommonDialog1 == recordAfter(8));
+        QVERIFY(state.Label1.style == styleAfter(7));
+        QVERIFY(state.Label2.style == styleAfter(7));
+        QCOMPARE(pictures.calls, QStringList { completePicture });
+        QCOMPARE(state.Image1Picture, shown);
+
+        // The path that did not load is saved again.
+        SaveSettings(state, m_path);
+        QVERIFY(fileBytes(m_path).endsWith("\r\n/pictures/photo.jpg\r\n"));
+    }
+
+    void anyExceptionEndsTheLoadQuietly()
+    {
+        QVERIFY(writeBytes(m_path, completeFile));
+        WindowState state;
+        LoadSettings(state, m_path, [](const QString&) -> QImage { throw std::bad_alloc(); });
+        QVERIFY(state.Label2.style == styleAfter(7));
+        QVERIFY(state.Image1Picture.isNull());
+    }
+
+    void realPictureLoaderShowsThePicture()
+    {
+        const QString pictureFile = m_folder->filePath(QStringLiteral("写真 1.png"));
+        QImage picture(4, 3, QImage::Format_RGB32);
+        picture.fill(QColor(200, 10, 30));
+        QVERIFY(picture.save(pictureFile, "PNG"));
+        WindowState saved;
+        saved.CommonDialog1.FileName = pictureFile;
+        SaveSettings(saved, m_path);
+
+        WindowState state;
+        LoadSettings(state, m_path, [](const QString& name) { return loadPicture(name, QSize(321, 241)); });
+        QCOMPARE(state.Image1Picture.size(), QSize(321, 241));
+        QCOMPARE(state.Image1Picture.pixelColor(160, 120), QColor(200, 10, 30));
+        QCOMPARE(state.CommonDialog1.FileName, pictureFile);
+    }
+
+    void saveReplacesADamagedFile()
+    {
+        QVERIFY(writeBytes(m_path, completeFile + "\r\nextra\r\nlines\r\n"));
+        SaveSettings(WindowState {}, m_path);
+        QCOMPARE(fileBytes(m_path), fileBytes(QStringLiteral(SORVANE_TEST_DATA "/settings/first-close.dat")));
+    }
+
+    void saveCreatesAMissingFolder()
+    {
+        const QString path = m_folder->filePath(QStringLiteral("config/sorvane/sorvane.dat"));
+        SaveSettings(WindowState {}, path);
+        QCOMPARE(fileBytes(path).size(), 64);
+    }
+
+    void doubledSeparatorIsUsedAsItIs()
+    {
+        const QString path = m_folder->path() + QStringLiteral("//sorvane.dat");
+        WindowState saved;
+        saved.Label1.style.setFaceName(QStringLiteral("Arial"));
+        SaveSettings(saved, path);
+        WindowState loaded;
+        FakeLoader pictures;
+        LoadSettings(loaded, path, pictures.loader());
+        QCOMPARE(loaded.Label1.style.faceName(), QStringLiteral("Arial"));
+        QCOMPARE(fileBytes(m_path), fileBytes(path));
+    }
+
+    void failedSaveSaysWhy_data()
+    {
+        QTest::addColumn<QString>("blocker");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("folder in the file's place") << QStringLiteral("sorvane.dat") << QStringLiteral("sorvane.dat");
+        QTest::newRow("file in the folder's place") << QStringLiteral("program")
+                                                    << QStringLiteral("program/sorvane.dat");
+    }
+
+    void failedSaveSaysWhy()
+    {
+        QFETCH(QString, blocker);
+        QFETCH(QString, fileName);
+        const QString blockerPath = m_folder->filePath(blocker);
+        if (fileName == blocker)
+            QVERIFY(QDir().mkdir(blockerPath));
+        else
+            QVERIFY(writeBytes(blockerPath, "in the way"));
+        const QString path = m_folder->filePath(fileName);
+        try {
+            SaveSettings(WindowState {}, path);
+            QFAIL("The save did not fail.");
+        } catch (const Failure& failure) {
+            const QString prefix = QStringLiteral("Cannot save the settings to %1: ").arg(path);
+            QVERIFY2(failure.description().startsWith(prefix), qPrintable(failure.description()));
+            QVERIFY2(failure.description().size() > prefix.size(), qPrintable(failure.description()));
+        }
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList { blocker });
+    }
+
+    void failedWriteKeepsTheOldFile_data()
+    {
+        QTest::addColumn<bool>("withError");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("short write") << false << QStringLiteral("only 32 of 64 bytes could be written");
+        QTest::newRow("write error") << true << QStringLiteral("No space left on device");
+    }
+
+    void failedWriteKeepsTheOldFile()
+    {
+        QFETCH(bool, withError);
+        QFETCH(QString, reason);
+        QVERIFY(writeBytes(m_path, completeFile));
+        {
+            ShortWriteFile file(m_path, withError);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            try {
+                commitSettingsFile(file, fileBytes(QStringLiteral(SORVANE_TEST_DATA "/settings/first-close.dat")));
+                QFAIL("The save did not fail.");
+            } catch (const Failure& failure) {
+                QCOMPARE(failure.description(), QStringLiteral("Cannot save the settings to %1: %2").arg(m_path, reason));
+            }
+        }
+        QCOMPARE(fileBytes(m_path), completeFile);
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+            QStringList { QStringLiteral("sorvane.dat") });
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
