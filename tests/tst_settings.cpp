@@ -31,7 +31,8 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
 }
 
 // A file whose every line differs from the starting values, so each applied step shows.
-const QByteArray completeFile("Arial\r\n9.75\r\nFalse\r\nTrue\r\nTrue\r\nTrue\r\n255\r\n/pictures/photo.jpg\r\n");
+const QByteArray completeFile(
+    "Arial\r\n9.75\r\nFalse\r\nTrue\r\nTrue\r\nTrue\r\n255\r\n/pictures/photo.jpg\r\n");
 const QString completePicture = QStringLiteral("/pictures/photo.jpg");
 
 // The complete file with its line (1 to 8) replaced.
@@ -179,25 +180,27 @@ private Q_SLOTS:
         const QString gothic = QStringLiteral("ＭＳ ゴシック");
         QTest::newRow("first close") << gothic << qint64(142500) << true << false << false << false
                                      << windowTextColor << QString();
-        QTest::newRow("whole size") << gothic << qint64(120000) << false << false << false << false << ColorValue(255)
-                                    << QString();
-        QTest::newRow("three quarters") << gothic << qint64(97500) << false << true << false << false << ColorValue(0)
-                                        << QString();
-        QTest::newRow("smallest size") << gothic << qint64(1) << false << false << true << false << ColorValue(0xFFFFFF)
-                                       << QString();
-        QTest::newRow("four places") << gothic << qint64(12345) << false << false << false << true << ColorValue(0x123456)
-                                     << QString();
+        QTest::newRow("whole size") << gothic << qint64(120000) << false << false << false << false
+                                    << ColorValue(255) << QString();
+        QTest::newRow("three quarters")
+            << gothic << qint64(97500) << false << true << false << false << ColorValue(0) << QString();
+        QTest::newRow("smallest size")
+            << gothic << qint64(1) << false << false << true << false << ColorValue(0xFFFFFF) << QString();
+        QTest::newRow("four places") << gothic << qint64(12345) << false << false << false << true
+                                     << ColorValue(0x123456) << QString();
         QTest::newRow("largest size") << gothic << qint64(20480000) << true << true << true << true
                                       << windowBackgroundColor << QString();
-        QTest::newRow("Japanese face") << QStringLiteral("メイリオ") << qint64(105000) << true << false << true << false
-                                       << ColorValue(0x0000FF) << QStringLiteral("/home/user/photo.jpg");
-        QTest::newRow("path with spaces") << QStringLiteral("DejaVu Sans") << qint64(140000) << false << false << false
-                                          << false << ColorValue(0xFF0000)
-                                          << QStringLiteral("/home/user/My Pictures/summer day.jpg");
-        QTest::newRow("Japanese path") << gothic << qint64(142500) << true << false << false << false << windowTextColor
-                                       << QStringLiteral("/home/ユーザー/写真/桜 の 木.jpg");
-        QTest::newRow("accented path") << gothic << qint64(142500) << true << false << false << false << windowTextColor
-                                       << QStringLiteral("/home/user/Café/été.jpg");
+        QTest::newRow("Japanese face")
+            << QStringLiteral("メイリオ") << qint64(105000) << true << false << true << false
+            << ColorValue(0x0000FF) << QStringLiteral("/home/user/photo.jpg");
+        QTest::newRow("path with spaces")
+            << QStringLiteral("DejaVu Sans") << qint64(140000) << false << false << false << false
+            << ColorValue(0xFF0000) << QStringLiteral("/home/user/My Pictures/summer day.jpg");
+        QTest::newRow("Japanese path")
+            << gothic << qint64(142500) << true << false << false << false << windowTextColor
+            << QStringLiteral("/home/ユーザー/写真/桜 の 木.jpg");
+        QTest::newRow("accented path") << gothic << qint64(142500) << true << false << false << false
+                                       << windowTextColor << QStringLiteral("/home/user/Café/été.jpg");
         QTest::newRow("backslash path") << gothic << qint64(142500) << true << false << false << false
                                         << windowTextColor << QStringLiteral("C:\\写真\\海.bmp");
     }
@@ -250,7 +253,8 @@ private Q_SLOTS:
         state.CommonDialog1.FileName = QStringLiteral("Café/été.jpg");
         SaveSettings(state, m_path);
         QCOMPARE(fileBytes(m_path),
-            QByteArray("\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF\r\n14.25\r\nTrue\r\n"
+            QByteArray("\xEF\xBC\xAD\xEF\xBC\xB3 "
+                       "\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF\r\n14.25\r\nTrue\r\n"
                        "False\r\nFalse\r\nFalse\r\n-2147483640\r\nCaf\xC3\xA9/\xC3\xA9t\xC3\xA9.jpg\r\n"));
     }
 
@@ -479,9 +483,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("blocker");
         QTest::addColumn<QString>("fileName");
-        QTest::newRow("folder in the file's place") << QStringLiteral("sorvane.dat") << QStringLiteral("sorvane.dat");
-        QTest::newRow("file in the folder's place") << QStringLiteral("program")
-                                                    << QStringLiteral("program/sorvane.dat");
+        QTest::newRow("folder in the file's place")
+            << QStringLiteral("sorvane.dat") << QStringLiteral("sorvane.dat");
+        QTest::newRow("file in the folder's place")
+            << QStringLiteral("program") << QStringLiteral("program/sorvane.dat");
     }
 
     void failedSaveSaysWhy()
@@ -502,7 +507,8 @@ private Q_SLOTS:
             QVERIFY2(failure.description().startsWith(prefix), qPrintable(failure.description()));
             QVERIFY2(failure.description().size() > prefix.size(), qPrintable(failure.description()));
         }
-        QCOMPARE(QDir(m_folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList { blocker });
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+            QStringList { blocker });
     }
 
     void failedWriteKeepsTheOldFile_data()
@@ -522,10 +528,12 @@ private Q_SLOTS:
             ShortWriteFile file(m_path, withError);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
             try {
-                commitSettingsFile(file, fileBytes(QStringLiteral(SORVANE_TEST_DATA "/settings/first-close.dat")));
+                commitSettingsFile(
+                    file, fileBytes(QStringLiteral(SORVANE_TEST_DATA "/settings/first-close.dat")));
                 QFAIL("The save did not fail.");
             } catch (const Failure& failure) {
-                QCOMPARE(failure.description(), QStringLiteral("Cannot save the settings to %1: %2").arg(m_path, reason));
+                QCOMPARE(failure.description(),
+                    QStringLiteral("Cannot save the settings to %1: %2").arg(m_path, reason));
             }
         }
         QCOMPARE(fileBytes(m_path), completeFile);

@@ -11,21 +11,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("caption face") << QStringLiteral("ＭＳ ゴシック")
-                                      << QByteArray::fromHex("826c827220835383568362834e");
+        QTest::newRow("caption face")
+            << QStringLiteral("ＭＳ ゴシック") << QByteArray::fromHex("826c827220835383568362834e");
         QTest::newRow("ASCII") << QStringLiteral("14.25\r\n") << QByteArray("14.25\r\n");
-        QTest::newRow("backslash stays 0x5C") << QStringLiteral("C:\\写真\\海.jpg")
-                                              << QByteArray::fromHex("433a5c8eca905e5c8a432e6a7067");
-        QTest::newRow("accented Latin falls back to UTF-8") << QStringLiteral("Café/été.jpg")
-                                                            << QByteArray("Caf\xC3\xA9/\xC3\xA9t\xC3\xA9.jpg");
+        QTest::newRow("backslash stays 0x5C")
+            << QStringLiteral("C:\\写真\\海.jpg") << QByteArray::fromHex("433a5c8eca905e5c8a432e6a7067");
+        QTest::newRow("accented Latin falls back to UTF-8")
+            << QStringLiteral("Café/été.jpg") << QByteArray("Caf\xC3\xA9/\xC3\xA9t\xC3\xA9.jpg");
         // Both wave dashes become 81 60, which reads back as the full-width tilde.
-        QTest::newRow("a character that would come back as another") << QStringLiteral("〜")
-                                                                     << QByteArray("\xE3\x80\x9C");
+        QTest::newRow("a character that would come back as another")
+            << QStringLiteral("〜") << QByteArray("\xE3\x80\x9C");
         QTest::newRow("one character outside the code page makes all UTF-8")
             << QStringLiteral("写真é") << QByteArray("\xE5\x86\x99\xE7\x9C\x9F\xC3\xA9");
         // In code page 932 these two half-width katakana are C2 B1, which is UTF-8 for "±".
-        QTest::newRow("code page bytes that read as UTF-8") << QStringLiteral("ﾂｱ")
-                                                            << QByteArray("\xEF\xBE\x82\xEF\xBD\xB1");
+        QTest::newRow("code page bytes that read as UTF-8")
+            << QStringLiteral("ﾂｱ") << QByteArray("\xEF\xBE\x82\xEF\xBD\xB1");
         QTest::newRow("empty") << QString() << QByteArray();
     }
 
@@ -61,10 +61,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("code page 932") << QByteArray::fromHex("826c827220835383568362834e") << QStringLiteral("ＭＳ ゴシック");
+        QTest::newRow("code page 932")
+            << QByteArray::fromHex("826c827220835383568362834e") << QStringLiteral("ＭＳ ゴシック");
         QTest::newRow("UTF-8") << QByteArray("Caf\xC3\xA9") << QStringLiteral("Café");
-        QTest::newRow("backslash in code page 932") << QByteArray::fromHex("8eca905e5c") << QStringLiteral("写真\\");
-        QTest::newRow("half-width katakana in code page 932") << QByteArray("\xB6\xC0") << QStringLiteral("ｶﾀ");
+        QTest::newRow("backslash in code page 932")
+            << QByteArray::fromHex("8eca905e5c") << QStringLiteral("写真\\");
+        QTest::newRow("half-width katakana in code page 932")
+            << QByteArray("\xB6\xC0") << QStringLiteral("ｶﾀ");
     }
 
     void decode()

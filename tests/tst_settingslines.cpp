@@ -24,14 +24,15 @@ private Q_SLOTS:
         const SettingsLines lines { QStringLiteral("Arial"), QStringLiteral("12"), QStringLiteral("True"),
             QStringLiteral("False"), QStringLiteral("False"), QStringLiteral("False"), QStringLiteral("255"),
             QString() };
-        QCOMPARE(settingsFileBytes(lines), QByteArray("Arial\r\n12\r\nTrue\r\nFalse\r\nFalse\r\nFalse\r\n255\r\n\r\n"));
+        QCOMPARE(settingsFileBytes(lines),
+            QByteArray("Arial\r\n12\r\nTrue\r\nFalse\r\nFalse\r\nFalse\r\n255\r\n\r\n"));
     }
 
     void writtenLinesReadBack()
     {
-        const SettingsLines lines { QStringLiteral("ＭＳ ゴシック"), QStringLiteral("14.25"), QStringLiteral("True"),
-            QStringLiteral("False"), QString(), QStringLiteral("False"), QStringLiteral("-2147483640"),
-            QStringLiteral("Café/été.jpg") };
+        const SettingsLines lines { QStringLiteral("ＭＳ ゴシック"), QStringLiteral("14.25"),
+            QStringLiteral("True"), QStringLiteral("False"), QString(), QStringLiteral("False"),
+            QStringLiteral("-2147483640"), QStringLiteral("Café/été.jpg") };
         const SettingsCells cells = readSettingsCells(settingsFileBytes(lines));
         for (size_t i = 0; i < settingsLineCount; ++i)
             QCOMPARE(cells[i], std::optional(lines[i]));
@@ -44,17 +45,19 @@ private Q_SLOTS:
         QTest::newRow("empty file") << QByteArray() << QStringList();
         QTest::newRow("CR LF after the last line") << QByteArray("a\r\nb\r\n") << strings({ u"a", u"b" });
         QTest::newRow("no line end after the last line") << QByteArray("a\r\nb") << strings({ u"a", u"b" });
-        QTest::newRow("two CR LF at the end make an empty line") << QByteArray("a\r\n\r\n") << strings({ u"a", u"" });
+        QTest::newRow("two CR LF at the end make an empty line")
+            << QByteArray("a\r\n\r\n") << strings({ u"a", u"" });
         QTest::newRow("CR LF alone is one empty line") << QByteArray("\r\n") << strings({ u"" });
         QTest::newRow("lone CR") << QByteArray("a\rb\r") << strings({ u"a", u"b" });
         QTest::newRow("lone LF") << QByteArray("a\nb\n") << strings({ u"a", u"b" });
         QTest::newRow("CR then CR LF") << QByteArray("a\r\r\nb") << strings({ u"a", u"", u"b" });
         QTest::newRow("LF then CR") << QByteArray("a\n\rb") << strings({ u"a", u"", u"b" });
         QTest::newRow("spaces kept") << QByteArray(" a \r\n\tb\r\n") << strings({ u" a ", u"\tb" });
-        QTest::newRow("eight lines")
-            << QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n") << strings({ u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8" });
+        QTest::newRow("eight lines") << QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n")
+                                     << strings({ u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8" });
         QTest::newRow("eight lines, the last one empty")
-            << QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n\r\n") << strings({ u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"" });
+            << QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n\r\n")
+            << strings({ u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"" });
         QTest::newRow("code page 932")
             << QByteArray::fromHex("826c827220835383568362834e0d0a") << strings({ u"ＭＳ ゴシック" });
     }

@@ -30,12 +30,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("folder") << QStringLiteral("/opt/sorvane") << QStringLiteral("/opt/sorvane/sorvane.dat");
+        QTest::newRow("folder") << QStringLiteral("/opt/sorvane")
+                                << QStringLiteral("/opt/sorvane/sorvane.dat");
         QTest::newRow("root") << QStringLiteral("/") << QStringLiteral("//sorvane.dat");
-        QTest::newRow("trailing separator") << QStringLiteral("/opt/sorvane/")
-                                            << QStringLiteral("/opt/sorvane//sorvane.dat");
-        QTest::newRow("Japanese folder") << QStringLiteral("/home/ユーザー/時計")
-                                         << QStringLiteral("/home/ユーザー/時計/sorvane.dat");
+        QTest::newRow("trailing separator")
+            << QStringLiteral("/opt/sorvane/") << QStringLiteral("/opt/sorvane//sorvane.dat");
+        QTest::newRow("Japanese folder")
+            << QStringLiteral("/home/ユーザー/時計") << QStringLiteral("/home/ユーザー/時計/sorvane.dat");
     }
 
     void joinedToTheProgramFolder()

@@ -12,7 +12,10 @@ namespace {
 
 const SettingsCell unset = std::nullopt;
 
-SettingsCell cell(const char* text) { return QString::fromUtf8(text); }
+SettingsCell cell(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 } // namespace
 

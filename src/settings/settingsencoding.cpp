@@ -47,7 +47,10 @@ private:
     iconv_t m_descriptor;
 };
 
-std::optional<QByteArray> toCodePage932(const QByteArray& utf8) { return Conversion("CP932", "UTF-8").convert(utf8); }
+std::optional<QByteArray> toCodePage932(const QByteArray& utf8)
+{
+    return Conversion("CP932", "UTF-8").convert(utf8);
+}
 
 std::optional<QByteArray> fromCodePage932(const QByteArray& bytes)
 {

@@ -12,7 +12,8 @@ namespace {
 
 Failure notA(const char* kind, const QString& text)
 {
-    return Failure(QStringLiteral("\"%1\" in the settings file is no %2.").arg(text, QLatin1StringView(kind)));
+    return Failure(
+        QStringLiteral("\"%1\" in the settings file is no %2.").arg(text, QLatin1StringView(kind)));
 }
 
 // from_chars takes neither a plus sign nor surrounding spaces, which a hand-edited file may hold.
@@ -42,11 +43,20 @@ QString sizeText(FontSize size, const QLocale& locale)
     return text;
 }
 
-QString booleanText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+QString booleanText(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
 
-QString colorText(ColorValue value) { return QString::number(value); }
+QString colorText(ColorValue value)
+{
+    return QString::number(value);
+}
 
-QString cellText(const SettingsCell& cell) { return cell.value_or(QString()); }
+QString cellText(const SettingsCell& cell)
+{
+    return cell.value_or(QString());
+}
 
 double cellNumber(const SettingsCell& cell)
 {
