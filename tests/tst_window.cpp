@@ -1,0 +1,294 @@
+#include "application.h"
+#include "captionlabel.h"
+#include "captiontext.h"
+#include "form1.h"
+#include "imagebox.h"
+#include "settings.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr QRect image1Box(0, 0, 321, 241);
+constexpr QRect label1Box(184, 8, 137, 33);
+constexpr QRect label2Box(8, 8, 169, 33);
+const QColor red(255, 0, 0);
+const QColor blue(0, 0, 255);
+
+// A picture whose left half is red and right half blue, far from the window's shape.
+QString writeHalvesPicture(const QString& folder)
+{
+    QImage picture(40, 10, QImage::Format_RGB32);
+    picture.fill(red);
+    QPainter(&picture).fillRect(20, 0, 20, 10, blue);
+    const QString path = folder + QStringLiteral("/halves.png");
+    if (!picture.save(path))
+        qFatal("cannot write the test picture %s", qPrintable(path));
+    return path;
+}
+
+// Counts paint events of one widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+int inkWidth(const QImage& image, const QColor& ink)
+{
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == ink) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right < left ? 0 : right - left + 1;
+}
+
+QImage renderCaption(const QString& text)
+{
+    QWidget background;
+    background.resize(300, 60);
+    QPalette white;
+    white.setColor(QPalette::Window, Qt::white);
+    background.setPalette(white);
+    background.setAutoFillBackground(true);
+    auto* caption = new CaptionLabel(&background);
+    caption->setGeometry(0, 0, 300, 60);
+    CaptionStyle style;
+    style.setForeColor(0); // black
+    caption->setCaptionStyle(style);
+    caption->setText(text);
+    return background.grab().toImage();
+}
+
+} // namespace
+
+class TestWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { setUpApplication(*qApp); }
+
+    void init()
+    {
+        QVERIFY(m_folder.isValid());
+        QFile::remove(settingsPath());
+    }
+
+    void layoutIsFixed()
+    {
+        Form1 window(settingsPath());
+        QCOMPARE(window.windowTitle(), QStringLiteral("Sorvane"));
+        QCOMPARE(window.size(), QSize(322, 242));
+        QCOMPARE(window.minimumSize(), QSize(322, 242));
+        QCOMPARE(window.maximumSize(), QSize(322, 242));
+        QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(window.windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!window.windowIcon().isNull());
+        QVERIFY(window.windowIcon().availableSizes().contains(QSize(16, 16)));
+        QVERIFY(window.windowIcon().availableSizes().contains(QSize(32, 32)));
+
+        QCOMPARE(window.image1()->geometry(), image1Box);
+        QCOMPARE(window.label1()->geometry(), label1Box);
+        QCOMPARE(window.label2()->geometry(), label2Box);
+        QCOMPARE(window.image1()->toolTip(), QStringLiteral("ダブルクリックで画像を変更できるよ"));
+        QCOMPARE(window.label1()->toolTip(), QStringLiteral("ダブルクリックで色を変更できるよ"));
+        QCOMPARE(window.label2()->toolTip(), QStringLiteral("ダブルクリックでフォントを変更できるよ"));
+        QCOMPARE(window.timer1().interval(), 100);
+        QVERIFY(window.timer1().isActive());
+    }
+
+    void mouseGoesToTheTopMostBox_data()
+    {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("time caption") << QPoint(190, 30) << QStringLiteral("Label1");
+        QTest::newRow("time caption's last pixel") << QPoint(320, 40) << QStringLiteral("Label1");
+        QTest::newRow("date caption") << QPoint(10, 10) << QStringLiteral("Label2");
+        QTest::newRow("between the captions") << QPoint(180, 20) << QStringLiteral("Image1");
+        QTest::newRow("below the captions") << QPoint(100, 41) << QStringLiteral("Image1");
+        QTest::newRow("uncovered column") << QPoint(321, 100) << QStringLiteral("Form1");
+        QTest::newRow("uncovered row") << QPoint(100, 241) << QStringLiteral("Form1");
+    }
+
+    void mouseGoesToTheTopMostBox()
+    {
+        QFETCH(QPoint, point);
+        QFETCH(QString, expected);
+        Form1 window(settingsPath());
+        QWidget* hit = window.childAt(point);
+        const QString name = hit == window.label1() ? QStringLiteral("Label1")
+            : hit == window.label2()                ? QStringLiteral("Label2")
+            : hit == window.image1()                ? QStringLiteral("Image1")
+            : hit == nullptr                        ? QStringLiteral("Form1")
+                                                    : QStringLiteral("something else");
+        QCOMPARE(name, expected);
+    }
+
+    void firstStartShowsTheBackgroundAndTheDate()
+    {
+        Form1 window(settingsPath());
+        QCOMPARE(window.state().Label2.Caption, dateText(QDate::currentDate(), CaptionLocale::from(QLocale::system())));
+        QCOMPARE(window.label2()->text(), window.state().Label2.Caption);
+        QCOMPARE(window.state().Label1.Caption, QStringLiteral("00:00:00"));
+        QCOMPARE(window.state().Label1.style, CaptionStyle());
+        QVERIFY(window.state().Image1Picture.isNull());
+
+        const QImage shot = window.grab().toImage();
+        const QColor face = window.palette().color(QPalette::Window);
+        QCOMPARE(shot.pixelColor(160, 200), face);
+        QCOMPARE(shot.pixelColor(321, 120), face);
+        QCOMPARE(shot.pixelColor(160, 241), face);
+    }
+
+    void timeIsWrittenOnTheTick()
+    {
+        Form1 window(settingsPath());
+        static const QRegularExpression time(QStringLiteral("^(AM|PM) (0[1-9]|1[0-2])\\D\\d\\d$"));
+        QTRY_VERIFY_WITH_TIMEOUT(time.match(window.state().Label1.Caption).hasMatch(), 1000);
+        QCOMPARE(window.label1()->text(), window.state().Label1.Caption);
+    }
+
+    void pictureIsStretchedOverTheImageBox()
+    {
+        WindowState saved;
+        saved.CommonDialog1.FileName = writeHalvesPicture(m_folder.path());
+        SaveSettings(saved, settingsPath());
+
+        Form1 window(settingsPath());
+        QCOMPARE(window.state().Image1Picture.size(), QSize(321, 241));
+        const QImage shot = window.grab().toImage();
+        const QColor face = window.palette().color(QPalette::Window);
+        QCOMPARE(shot.pixelColor(0, 240), red);
+        QCOMPARE(shot.pixelColor(100, 200), red);
+        QCOMPARE(shot.pixelColor(220, 200), blue);
+        QCOMPARE(shot.pixelColor(320, 240), blue);
+        // The right-most column and the bottom row always show the window's background.
+        for (int y = 0; y < 242; y += 20)
+            QCOMPARE(shot.pixelColor(321, y), face);
+        for (int x = 0; x < 322; x += 20)
+            QCOMPARE(shot.pixelColor(x, 241), face);
+    }
+
+    void captionsPaintOnlyTheirLetters()
+    {
+        WindowState saved;
+        saved.Label1.style.setForeColor(0x00FF00); // RGB value of pure blue is 0xFF0000; this is green
+        saved.CommonDialog1.FileName = writeHalvesPicture(m_folder.path());
+        SaveSettings(saved, settingsPath());
+
+        Form1 window(settingsPath());
+        QCOMPARE(window.state().Label1.style.foreColor(), 0x00FF00);
+        window.label1()->setText(QStringLiteral("AM 09:05"));
+        const QImage shot = window.grab().toImage();
+        int letters = 0, picture = 0;
+        for (int y = label1Box.top(); y <= label1Box.bottom(); ++y)
+            for (int x = label1Box.left(); x <= label1Box.right(); ++x) {
+                const QColor pixel = shot.pixelColor(x, y);
+                letters += pixel == QColor(0, 255, 0);
+                picture += pixel == blue;
+            }
+        QVERIFY2(letters > 50, qPrintable(QStringLiteral("%1 letter pixels").arg(letters)));
+        QVERIFY2(picture > label1Box.width() * label1Box.height() / 2,
+            qPrintable(QStringLiteral("%1 picture pixels show through").arg(picture)));
+    }
+
+    void longTextStaysInsideItsBox()
+    {
+        Form1 window(settingsPath());
+        const QImage before = window.grab().toImage();
+        window.label2()->setText(QString(200, QChar(u'W')) + QStringLiteral(" 月曜日 ") + QString(50, QChar(u'x')));
+        window.label1()->setText(QString());
+        const QImage after = window.grab().toImage();
+        QCOMPARE(window.label2()->geometry(), label2Box);
+        // The text goes on in a second line, cut off at the box's bottom edge.
+        const QColor face = window.palette().color(QPalette::Window);
+        int secondLine = 0;
+        for (int y = 34; y <= label2Box.bottom(); ++y)
+            for (int x = label2Box.left(); x <= label2Box.right(); ++x)
+                secondLine += after.pixelColor(x, y) != face;
+        QVERIFY(secondLine > 0);
+        for (int y = 0; y < 242; ++y)
+            for (int x = 0; x < 322; ++x) {
+                if (label2Box.contains(x, y) || label1Box.contains(x, y))
+                    continue;
+                if (before.pixelColor(x, y) != after.pixelColor(x, y))
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 outside the captions changed").arg(x).arg(y)));
+            }
+    }
+
+    void ampersandIsDrawnAsItself()
+    {
+        const QColor ink(0, 0, 0);
+        const int one = inkWidth(renderCaption(QStringLiteral("&")), ink);
+        const int two = inkWidth(renderCaption(QStringLiteral("&&")), ink);
+        QVERIFY(one > 0);
+        QVERIFY2(two > one * 3 / 2, qPrintable(QStringLiteral("'&&' is %1 px wide, '&' %2 px").arg(two).arg(one)));
+    }
+
+    void unchangedTextIsNotRepainted()
+    {
+        Form1 window(settingsPath());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.label1()->setText(QStringLiteral("AM 09:05"));
+        PaintCounter paints(window.label1());
+        QTRY_VERIFY(paints.count > 0);
+        const int settled = paints.count;
+        for (int i = 0; i < 5; ++i) {
+            window.label1()->setText(QStringLiteral("AM 09:05"));
+            window.label1()->setCaptionStyle(window.label1()->captionStyle());
+            QTest::qWait(10);
+        }
+        QCOMPARE(paints.count, settled);
+        window.label1()->setText(QStringLiteral("AM 09:06"));
+        QTRY_VERIFY(paints.count > settled);
+    }
+
+    void closeWritesTheSettingsFile()
+    {
+        WindowState saved;
+        saved.Label1.style.setForeColor(255);
+        saved.Label1.style.setSize(20);
+        saved.CommonDialog1.FileName = QStringLiteral("/nowhere/gone.jpg");
+        SaveSettings(saved, settingsPath());
+        const QByteArray written = readSettings();
+
+        Form1 window(settingsPath());
+        QCOMPARE(window.state().Label1.style, saved.Label1.style);
+        QCOMPARE(window.state().Label2.style, saved.Label1.style);
+        QFile::remove(settingsPath());
+        window.close();
+        QCOMPARE(readSettings(), written);
+        QVERIFY(window.state().Image1Picture.isNull());
+    }
+
+private:
+    QString settingsPath() const { return m_folder.filePath(QStringLiteral("sorvane.dat")); }
+    QByteArray readSettings() const
+    {
+        QFile file(settingsPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_folder;
+};
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
