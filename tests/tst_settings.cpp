@@ -459,6 +459,22 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(m_path), fileBytes(QStringLiteral(SORVANE_TEST_DATA "/settings/first-close.dat")));
     }
 
+    void pathWithALineBreakIsNotWritten()
+    {
+        WindowState saved;
+        saved.Label1.style.setForeColor(255);
+        saved.CommonDialog1.FileName = QStringLiteral("/photos/two\nlines.jpg");
+        SaveSettings(saved, m_path);
+        QCOMPARE(fileBytes(m_path).count("\r\n"), 8);
+
+        WindowState loaded;
+        FakeLoader pictures;
+        LoadSettings(loaded, m_path, pictures.loader());
+        QCOMPARE(loaded.Label1.style.foreColor(), 255);
+        QCOMPARE(loaded.Label2.style.foreColor(), 255);
+        QCOMPARE(loaded.CommonDialog1.FileName, QString());
+    }
+
     void saveCreatesAMissingFolder()
     {
         const QString path = m_folder->filePath(QStringLiteral("config/sorvane/sorvane.dat"));

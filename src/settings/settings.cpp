@@ -23,6 +23,14 @@ void restyle(CaptionStyle& style, const SettingsCells& cells)
     style.setForeColor(cellInt32(cells[6]));
 }
 
+// A path may hold a line break on this platform, but a line of the file cannot: written as it
+// is, it would make a ninth line and the next start would apply nothing. Losing that one path
+// keeps the other seven settings.
+QString pathLine(const QString& path)
+{
+    return path.contains(u'\n') || path.contains(u'\r') ? QString() : path;
+}
+
 } // namespace
 
 void LoadSettings(WindowState& state, const QString& path, const PictureLoader& loadPicture)
@@ -63,7 +71,7 @@ void SaveSettings(const WindowState& state, const QString& path)
         booleanText(style.underline()),
         booleanText(style.strikethrough()),
         colorText(style.foreColor()),
-        state.CommonDialog1.FileName,
+        pathLine(state.CommonDialog1.FileName),
     };
     writeSettingsFile(path, settingsFileBytes(lines));
 }
