@@ -2,19 +2,72 @@
 
 #include "failure.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
+
+namespace {
+
+// A picture file that notes when its reader asks for bytes past its end. The JPEG and GIF
+// decoders fill a cut-off file with grey or the last row and only warn, so this is how a
+// truncated file is told from a whole one.
+class PictureFile : public QFile {
+public:
+    using QFile::QFile;
+    bool readPastEnd() const { return m_readPastEnd; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = QFile::readData(data, maxSize);
+        if (count == 0 && maxSize > 0)
+            m_readPastEnd = true;
+        return count;
+    }
+
+private:
+    bool m_readPastEnd = false;
+};
+
+bool decoderPadsCutOffFiles(const QByteArray& format) { return format == "jpeg" || format == "gif"; }
+
+} // namespace
 
 QImage loadPicture(const QString& fileName, const QSize& size)
 {
     if (fileName.isEmpty())
         return {};
-    QImageReader reader(fileName);
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        throw Failure(QStringLiteral("The picture file %1 does not exist.").arg(fileName));
+    // A folder, a pipe or a device is no picture file; opening a pipe would also stop the clock.
+    if (!info.isFile())
+        throw Failure(QStringLiteral("%1 is not a picture file.").arg(fileName));
+
+    PictureFile file(fileName);
+    // Unbuffered, every read of the decoder reaches the file, so a read past its end shows.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw Failure(QStringLiteral("The picture file %1 cannot be opened: %2").arg(fileName, file.errorString()));
+    const QByteArray format = QImageReader::imageFormat(&file);
+    if (format.isEmpty())
+        throw Failure(QStringLiteral("%1 is no picture in a format this program reads.").arg(fileName));
+
+    QImageReader reader(&file, format);
     reader.setAutoTransform(true);
-    reader.setScaledSize(size);
+    // Decoding at the size shown keeps a phone's large photograph small in memory and quick:
+    // a JPEG is then decoded at an eighth of its size at most. The reader scales before it
+    // turns the picture upright, so a picture stored on its side is asked for on its side.
+    if (size.isValid()) {
+        const bool onItsSide = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        reader.setScaledSize(onItsSide ? size.transposed() : size);
+    }
     QImage image = reader.read();
     if (image.isNull())
-        throw Failure(QStringLiteral("Cannot read the picture %1: %2").arg(fileName, reader.errorString()));
-    if (image.size() != size)
-        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        throw Failure(QStringLiteral("The picture %1 cannot be read: %2").arg(fileName, reader.errorString()));
+    if (file.readPastEnd() && decoderPadsCutOffFiles(format))
+        throw Failure(QStringLiteral("The picture file %1 is cut off.").arg(fileName));
+
+    // Formats that paint without a conversion.
+    image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     return image;
 }

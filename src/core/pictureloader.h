@@ -6,9 +6,10 @@
 
 #include <functional>
 
-// Reads a picture file, decoded straight at the size it is shown at (device pixels).
-// The empty name gives the empty picture (a null image); a missing file or one that is
-// no picture it reads throws a Failure.
+// Reads a picture file, decoded straight at the size it is shown at (device pixels) and turned
+// upright as its EXIF orientation says. The empty name gives the empty picture (a null image).
+// A missing file, a folder or pipe, a cut-off file, one that is no picture it reads or one too
+// large to decode throws a Failure.
 QImage loadPicture(const QString& fileName, const QSize& size);
 
 // What the settings and the picture command use to turn a file name into a picture.

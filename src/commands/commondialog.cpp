@@ -1,0 +1,45 @@
+#include "commondialog.h"
+
+#include "failure.h"
+
+CommonDialog::CommonDialog(DialogRecord& record, DialogPresenter& presenter)
+    : m_record(record)
+    , m_presenter(&presenter)
+{
+}
+
+void CommonDialog::ShowColor()
+{
+    const std::optional<ColorValue> color = m_presenter->chooseColor(m_record);
+    if (!color)
+        return cancelled();
+    m_record.Color = *color;
+}
+
+void CommonDialog::ShowFont()
+{
+    const std::optional<FontChoice> font = m_presenter->chooseFont(m_record);
+    if (!font)
+        return cancelled();
+    m_record.FontName = font->name;
+    m_record.FontSize = font->size;
+    m_record.FontBold = font->bold;
+    m_record.FontItalic = font->italic;
+    m_record.FontUnderline = font->underline;
+    m_record.FontStrikethru = font->strikethru;
+    m_record.Color = font->color;
+}
+
+void CommonDialog::ShowOpen()
+{
+    const std::optional<QString> fileName = m_presenter->chooseFile(m_record);
+    if (!fileName)
+        return cancelled();
+    m_record.FileName = *fileName;
+}
+
+void CommonDialog::cancelled() const
+{
+    if (m_record.CancelError)
+        throw Failure(QStringLiteral("The dialog was cancelled."));
+}

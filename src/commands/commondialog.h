@@ -1,0 +1,30 @@
+#pragma once
+
+#include "dialogpresenter.h"
+#include "dialogrecord.h"
+
+// The window's one dialog object: the remembered dialog record and the three dialogs shown from it.
+// On OK a dialog sets the record's properties; on Cancel it changes none of them and fails when
+// CancelError is true.
+class CommonDialog {
+public:
+    CommonDialog(DialogRecord& record, DialogPresenter& presenter);
+
+    DialogRecord& record() { return m_record; }
+    const DialogRecord& record() const { return m_record; }
+    DialogPresenter& presenter() const { return *m_presenter; }
+    void setPresenter(DialogPresenter& presenter) { m_presenter = &presenter; }
+
+    // Sets Color.
+    void ShowColor();
+    // Sets FontName, FontSize, FontBold, FontItalic, FontUnderline, FontStrikethru and Color.
+    void ShowFont();
+    // Sets FileName.
+    void ShowOpen();
+
+private:
+    void cancelled() const;
+
+    DialogRecord& m_record;
+    DialogPresenter* m_presenter;
+};

@@ -1,0 +1,343 @@
+#include "failure.h"
+#include "pictureloader.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const QString fixtures = QStringLiteral(SORVANE_TEST_DATA "/pictures/");
+const QSize shownSize(321, 241);
+
+// Red, green, blue and white quarters: top left, top right, bottom left, bottom right.
+QImage quarters(const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB888);
+    const int halfWidth = size.width() / 2;
+    const int halfHeight = size.height() / 2;
+    QPainter painter(&image);
+    painter.fillRect(0, 0, halfWidth, halfHeight, Qt::red);
+    painter.fillRect(halfWidth, 0, size.width() - halfWidth, halfHeight, Qt::green);
+    painter.fillRect(0, halfHeight, halfWidth, size.height() - halfHeight, Qt::blue);
+    painter.fillRect(halfWidth, halfHeight, size.width() - halfWidth, size.height() - halfHeight, Qt::white);
+    return image;
+}
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(image))
+        qFatal("Cannot write a %s test picture: %s", format, qPrintable(writer.errorString()));
+    return bytes;
+}
+
+// The JPEG with an EXIF segment whose orientation says how to turn the stored picture to show it.
+QByteArray withExifOrientation(const QByteArray& jpeg, quint16 orientation)
+{
+    QByteArray tiff("MM\0\x2a\0\0\0\x08", 8);
+    tiff += QByteArray("\0\x01", 2); // one entry in the first directory
+    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8); // Orientation, a SHORT, one of them
+    tiff += char(orientation >> 8);
+    tiff += char(orientation & 0xFF);
+    tiff += QByteArray(2, '\0');
+    tiff += QByteArray(4, '\0'); // no next directory
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xFF\xE1", 2);
+    segment += char((payload.size() + 2) >> 8);
+    segment += char((payload.size() + 2) & 0xFF);
+    segment += payload;
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("Cannot write %s", qPrintable(path));
+}
+
+QByteArray read(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("Cannot read %s", qPrintable(path));
+    return file.readAll();
+}
+
+void putBigEndian16(QByteArray& bytes, qsizetype at, quint16 value) { qToBigEndian(value, bytes.data() + at); }
+void putLittleEndian16(QByteArray& bytes, qsizetype at, quint16 value) { qToLittleEndian(value, bytes.data() + at); }
+
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// Small pictures whose headers claim 60000 × 60000 pixels: decoded, they would take 14 GB.
+QByteArray jpegBomb()
+{
+    QByteArray bytes = encoded(quarters(QSize(16, 16)), "jpeg");
+    const qsizetype frame = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    putBigEndian16(bytes, frame + 5, 60000);
+    putBigEndian16(bytes, frame + 7, 60000);
+    return bytes;
+}
+
+QByteArray bmpBomb()
+{
+    QByteArray bytes = encoded(quarters(QSize(16, 16)), "bmp");
+    qToLittleEndian(qint32(60000), bytes.data() + 18);
+    qToLittleEndian(qint32(60000), bytes.data() + 22);
+    return bytes;
+}
+
+QByteArray gifBomb()
+{
+    QByteArray bytes = read(fixtures + QStringLiteral("two-frames.gif"));
+    putLittleEndian16(bytes, 6, 60000);
+    putLittleEndian16(bytes, 8, 60000);
+    const qsizetype image = bytes.indexOf(',');
+    putLittleEndian16(bytes, image + 5, 60000);
+    putLittleEndian16(bytes, image + 7, 60000);
+    return bytes;
+}
+
+QByteArray pngBomb()
+{
+    QByteArray bytes = encoded(quarters(QSize(16, 16)), "png");
+    qToBigEndian(quint32(60000), bytes.data() + 16);
+    qToBigEndian(quint32(60000), bytes.data() + 20);
+    qToBigEndian(crc32(bytes.mid(12, 17)), bytes.data() + 29);
+    return bytes;
+}
+
+void compareColor(const QImage& image, const QPoint& at, const QColor& expected)
+{
+    const QColor actual = image.pixelColor(at);
+    const int distance = qAbs(actual.red() - expected.red()) + qAbs(actual.green() - expected.green())
+        + qAbs(actual.blue() - expected.blue());
+    QVERIFY2(distance < 60,
+        qPrintable(QStringLiteral("%1 at (%2, %3), expected %4")
+                       .arg(actual.name())
+                       .arg(at.x())
+                       .arg(at.y())
+                       .arg(expected.name())));
+}
+
+void compareQuarters(const QImage& image, const QColor& topLeft, const QColor& topRight, const QColor& bottomLeft,
+    const QColor& bottomRight)
+{
+    const int w = image.width();
+    const int h = image.height();
+    compareColor(image, QPoint(w / 4, h / 4), topLeft);
+    compareColor(image, QPoint(w * 3 / 4, h / 4), topRight);
+    compareColor(image, QPoint(w / 4, h * 3 / 4), bottomLeft);
+    compareColor(image, QPoint(w * 3 / 4, h * 3 / 4), bottomRight);
+}
+
+} // namespace
+
+class TestPictureLoader : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_folder.isValid());
+        const QImage picture = quarters(QSize(200, 150));
+        write(path("quarters.bmp"), encoded(picture, "bmp"));
+        write(path("quarters.png"), encoded(picture, "png"));
+        write(path("quarters.jpg"), encoded(picture, "jpeg"));
+        write(path("upper-case.JPG"), encoded(picture, "jpeg"));
+        // A 48-megapixel photograph, as phones take them, once as stored and once stored on its side.
+        const QByteArray large = encoded(quarters(QSize(8000, 6000)), "jpeg");
+        write(path("large.jpg"), large);
+        write(path("large-on-its-side.jpg"), withExifOrientation(large, 6));
+        QCOMPARE(QImageReader(path("large.jpg")).size(), QSize(8000, 6000));
+        write(path("on-its-side.jpg"), withExifOrientation(encoded(picture, "jpeg"), 6));
+        write(path("upside-down.jpg"), withExifOrientation(encoded(picture, "jpeg"), 3));
+    }
+
+    void emptyNameGivesTheEmptyPicture() { QVERIFY(loadPicture(QString(), shownSize).isNull()); }
+
+    void readsPicturesAtTheSizeShown_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("bitmap") << path("quarters.bmp") << shownSize;
+        QTest::newRow("PNG") << path("quarters.png") << shownSize;
+        QTest::newRow("JPEG") << path("quarters.jpg") << shownSize;
+        QTest::newRow("JPEG in capitals") << path("upper-case.JPG") << shownSize;
+        QTest::newRow("JPEG on a doubled screen") << path("quarters.jpg") << shownSize * 2;
+        QTest::newRow("48-megapixel JPEG") << path("large.jpg") << shownSize;
+        QTest::newRow("JPEG squeezed into a tall box") << path("quarters.jpg") << QSize(30, 200);
+    }
+
+    void readsPicturesAtTheSizeShown()
+    {
+        QFETCH(QString, file);
+        QFETCH(QSize, size);
+        const QImage image = loadPicture(file, size);
+        QCOMPARE(image.size(), size);
+        QCOMPARE(image.format(), QImage::Format_RGB32);
+        compareQuarters(image, Qt::red, Qt::green, Qt::blue, Qt::white);
+    }
+
+    void turnsPicturesUprightAsTheirExifSays_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QList<QColor>>("expected");
+        // Orientation 6 shows the stored picture turned a quarter clockwise; 3 turns it half round.
+        const QList<QColor> quarterTurn { Qt::blue, Qt::red, Qt::white, Qt::green };
+        QTest::newRow("on its side") << path("on-its-side.jpg") << shownSize << quarterTurn;
+        QTest::newRow("on its side, tall box") << path("on-its-side.jpg") << QSize(60, 200) << quarterTurn;
+        QTest::newRow("48 megapixels on its side") << path("large-on-its-side.jpg") << shownSize << quarterTurn;
+        QTest::newRow("upside down") << path("upside-down.jpg") << shownSize
+                                     << QList<QColor> { Qt::white, Qt::blue, Qt::green, Qt::red };
+    }
+
+    void turnsPicturesUprightAsTheirExifSays()
+    {
+        QFETCH(QString, file);
+        QFETCH(QSize, size);
+        QFETCH(QList<QColor>, expected);
+        const QImage image = loadPicture(file, size);
+        QCOMPARE(image.size(), size);
+        compareQuarters(image, expected[0], expected[1], expected[2], expected[3]);
+    }
+
+    void readsTheFirstFrameOfAnAnimatedGif()
+    {
+        // Two 16 × 12 frames: red, then blue.
+        const QImage image = loadPicture(fixtures + QStringLiteral("two-frames.gif"), shownSize);
+        QCOMPARE(image.size(), shownSize);
+        QVERIFY(!image.hasAlphaChannel() || image.format() == QImage::Format_ARGB32_Premultiplied);
+        compareQuarters(image, Qt::red, Qt::red, Qt::red, Qt::red);
+    }
+
+    void keepsTransparency()
+    {
+        QImage picture(40, 30, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        write(path("transparent.png"), encoded(picture, "png"));
+        const QImage image = loadPicture(path("transparent.png"), shownSize);
+        QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(image.pixelColor(100, 100).alpha(), 0);
+    }
+
+    void largeJpegIsQuick()
+    {
+        // Decoded whole and then scaled, this photograph takes seconds and 190 MB; decoded at
+        // the size shown, a fraction of a second on the slowest machine it runs on.
+        QElapsedTimer clock;
+        clock.start();
+        loadPicture(path("large.jpg"), shownSize);
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
+    }
+
+    void refusesWhatIsNoPicture_data()
+    {
+        QTest::addColumn<QString>("file");
+        const QByteArray jpeg = read(path("quarters.jpg"));
+        const QByteArray gif = read(fixtures + QStringLiteral("two-frames.gif"));
+        write(path("half.jpg"), jpeg.left(jpeg.size() / 2));
+        write(path("all-but-the-end.jpg"), jpeg.left(jpeg.size() - 2));
+        write(path("header-only.jpg"), jpeg.left(20));
+        // Past the first frame's descriptor, into its picture data.
+        write(path("cut.gif"), gif.left(gif.indexOf(',') + 14));
+        write(path("notes.txt"), "Not a picture\r\n");
+        write(path("text-named.jpg"), "Not a picture either\r\n");
+        write(path("empty.jpg"), QByteArray());
+        write(path("bomb.jpg"), jpegBomb());
+        write(path("bomb.bmp"), bmpBomb());
+        write(path("bomb.gif"), gifBomb());
+        write(path("bomb.png"), pngBomb());
+        QDir(m_folder.path()).mkdir(QStringLiteral("folder.jpg"));
+
+        QTest::newRow("missing file") << path("missing.jpg");
+        QTest::newRow("JPEG cut in half") << path("half.jpg");
+        QTest::newRow("JPEG without its end marker") << path("all-but-the-end.jpg");
+        QTest::newRow("JPEG header only") << path("header-only.jpg");
+        QTest::newRow("GIF cut in its first frame") << path("cut.gif");
+        QTest::newRow("text file") << path("notes.txt");
+        QTest::newRow("text file named as a JPEG") << path("text-named.jpg");
+        QTest::newRow("empty file") << path("empty.jpg");
+        QTest::newRow("folder") << path("folder.jpg");
+        QTest::newRow("JPEG claiming 60000 x 60000") << path("bomb.jpg");
+        QTest::newRow("bitmap claiming 60000 x 60000") << path("bomb.bmp");
+        QTest::newRow("GIF claiming 60000 x 60000") << path("bomb.gif");
+        QTest::newRow("PNG claiming 60000 x 60000") << path("bomb.png");
+    }
+
+    void refusesWhatIsNoPicture()
+    {
+        QFETCH(QString, file);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            const QImage image = loadPicture(file, shownSize);
+            QFAIL(qPrintable(QStringLiteral("gave a %1 × %2 picture").arg(image.width()).arg(image.height())));
+        } catch (const Failure& failure) {
+            QVERIFY2(failure.description().contains(file), qPrintable(failure.description()));
+        }
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
+    }
+
+    void refusesANamedPipeAtOnce()
+    {
+        const QString pipe = path("pipe.jpg");
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        auto loading = std::async(std::launch::async, [&pipe] {
+            try {
+                loadPicture(pipe, shownSize);
+                return QStringLiteral("gave a picture");
+            } catch (const Failure&) {
+                return QString();
+            }
+        });
+        if (loading.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
+            // Let the blocked open go on, so that the test can end and tell.
+            const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            loading.wait();
+            if (writer >= 0)
+                ::close(writer);
+            QFAIL("waited for the pipe");
+        }
+        const QString outcome = loading.get();
+        QVERIFY2(outcome.isEmpty(), qPrintable(outcome));
+    }
+
+private:
+    QString path(const char* name) const { return m_folder.filePath(QString::fromUtf8(name)); }
+
+    QTemporaryDir m_folder;
+};
+
+QTEST_GUILESS_MAIN(TestPictureLoader)
+#include "tst_pictureloader.moc"
