@@ -1,0 +1,45 @@
+#pragma once
+
+#include "dialogpresenter.h"
+#include "failure.h"
+
+#include <QList>
+#include <QStringList>
+
+// Answers the dialogs as the test tells it, OK with the set answer or Cancel without one, and
+// notes which dialog was shown with which record.
+class ScriptedDialogs : public DialogPresenter {
+public:
+    std::optional<ColorValue> color;
+    std::optional<FontChoice> font;
+    std::optional<QString> file;
+    // The dialog cannot be shown at all.
+    bool broken = false;
+
+    QStringList shown;
+    QList<DialogRecord> records;
+
+    std::optional<ColorValue> chooseColor(const DialogRecord& record) override
+    {
+        return answer(QStringLiteral("color"), record, color);
+    }
+    std::optional<FontChoice> chooseFont(const DialogRecord& record) override
+    {
+        return answer(QStringLiteral("font"), record, font);
+    }
+    std::optional<QString> chooseFile(const DialogRecord& record) override
+    {
+        return answer(QStringLiteral("file"), record, file);
+    }
+
+private:
+    template<typename T>
+    std::optional<T> answer(const QString& dialog, const DialogRecord& record, const std::optional<T>& value)
+    {
+        shown << dialog;
+        records << record;
+        if (broken)
+            throw Failure(QStringLiteral("The dialog cannot be shown."));
+        return value;
+    }
+};
