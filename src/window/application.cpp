@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 void setUpApplication(QApplication& app)
 {
@@ -16,4 +19,18 @@ void setUpApplication(QApplication& app)
         QStringLiteral("VL Gothic"), QStringLiteral("TakaoGothic") };
     QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"), gothicFaces);
     QFont::insertSubstitutions(QStringLiteral("MS Gothic"), gothicFaces);
+
+    installQtTranslations(app, QLocale::system());
+}
+
+QTranslator* installQtTranslations(QCoreApplication& app, const QLocale& locale)
+{
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return nullptr;
+    }
+    app.installTranslator(translator);
+    return translator;
 }

@@ -1,7 +1,10 @@
 #include "form1.h"
 
 #include "captionlabel.h"
+#include "colorcommand.h"
+#include "fontcommand.h"
 #include "imagebox.h"
+#include "picturecommand.h"
 #include "failure.h"
 #include "settings.h"
 
@@ -44,6 +47,9 @@ Form1::Form1(const QString& settingsPath, QWidget* parent)
     Label2->setGeometry(8, 8, 169, 33);
     Label2->setToolTip(QStringLiteral("ダブルクリックでフォントを変更できるよ"));
 
+    connect(Label1, &CaptionLabel::doubleClicked, this, &Form1::Label1_DblClick);
+    connect(Label2, &CaptionLabel::doubleClicked, this, &Form1::Label2_DblClick);
+    connect(Image1, &ImageBox::doubleClicked, this, &Form1::Image1_DblClick);
     connect(&Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
     Timer1.start(100);
 
@@ -98,4 +104,22 @@ void Form1::showState()
     Label2->setText(m_state.Label2.Caption);
     Label2->setCaptionStyle(m_state.Label2.style);
     Image1->setPicture(m_state.Image1Picture);
+}
+
+void Form1::Label1_DblClick()
+{
+    changeCaptionColor(m_state, CommonDialog1);
+    showState();
+}
+
+void Form1::Label2_DblClick()
+{
+    changeCaptionFont(m_state, CommonDialog1);
+    showState();
+}
+
+void Form1::Image1_DblClick()
+{
+    changePicture(m_state, CommonDialog1, [this](const QString& fileName) { return loadPictureForImage1(fileName); });
+    showState();
 }

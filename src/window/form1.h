@@ -1,6 +1,8 @@
 #pragma once
 
 #include "captiontext.h"
+#include "commondialog.h"
+#include "qtdialogpresenter.h"
 #include "windowstate.h"
 
 #include <QTimer>
@@ -21,6 +23,8 @@ public:
     CaptionLabel* label2() const { return Label2; }
     ImageBox* image1() const { return Image1; }
     const QTimer& timer1() const { return Timer1; }
+    // Tests answer the dialogs themselves.
+    void setDialogPresenter(DialogPresenter& presenter) { CommonDialog1.setPresenter(presenter); }
 
     static constexpr QSize clientSize { 322, 242 };
 
@@ -31,6 +35,9 @@ private:
     void Form_Load();
     void Timer1_Timer();
     void Form_UnLoad(qint16& Cancel);
+    void Label1_DblClick();
+    void Label2_DblClick();
+    void Image1_DblClick();
 
     QImage loadPictureForImage1(const QString& fileName) const;
     // Brings every object up to date with the window state; each repaints only what changed.
@@ -43,4 +50,6 @@ private:
     CaptionLabel* Label1;
     CaptionLabel* Label2;
     QTimer Timer1;
+    QtDialogPresenter m_dialogs { this };
+    CommonDialog CommonDialog1 { m_state.CommonDialog1, m_dialogs };
 };

@@ -1,0 +1,158 @@
+#include "fontdialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cmath>
+#include <tuple>
+
+namespace {
+
+// Strikethrough, underline and colour are offered; without it they stay as the record holds them.
+constexpr qint32 offerEffects = 256;
+
+// The family the captions are drawn with for a face name: a face that is not installed here is
+// drawn with its stand-in, and the dialog's list holds that one.
+QString shownFamily(const QString& faceName)
+{
+    if (faceName.trimmed().isEmpty())
+        return QFontInfo(QApplication::font()).family();
+    return QFontInfo(QFont(faceName)).family();
+}
+
+// The family's style that has the weight and slant asked for. The dialog's own guess takes the
+// first style it lists when no name matches ("Normal" against "Book"), which may be an oblique or
+// a light one. Of equal matches the shortest name wins, so "Bold" beats "Condensed Bold".
+QString matchingStyle(const QString& family, bool bold, bool italic)
+{
+    QString best;
+    std::tuple<bool, int, qsizetype> bestScore { true, 0, 0 };
+    for (const QString& style : QFontDatabase::styles(family)) {
+        const QFont font = QFontDatabase::font(family, style, 12);
+        const std::tuple score { (font.style() != QFont::StyleNormal) != italic,
+            std::abs(font.weight() - (bold ? QFont::Bold : QFont::Normal)), style.size() };
+        if (best.isEmpty() || score < bestScore) {
+            best = style;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+QFont startFont(const DialogRecord& record)
+{
+    const QString family = shownFamily(record.FontName);
+    // The dialog offers whole sizes from 1 to 512 points.
+    const double points = std::isfinite(record.FontSize) && record.FontSize > 0
+        ? qBound(1.0, double(record.FontSize), 512.0)
+        : QApplication::font().pointSizeF();
+    const QString style = matchingStyle(family, record.FontBold, record.FontItalic);
+    QFont font = style.isEmpty() ? QFont(family) : QFontDatabase::font(family, style, qRound(points));
+    font.setPointSize(qRound(points));
+    if (style.isEmpty()) {
+        font.setBold(record.FontBold);
+        font.setItalic(record.FontItalic);
+    }
+    font.setUnderline(record.FontUnderline);
+    font.setStrikeOut(record.FontStrikethru);
+    return font;
+}
+
+} // namespace
+
+FontDialog::FontDialog(const DialogRecord& record, QWidget* parent)
+    : QFontDialog(parent)
+    , m_record(record)
+    , m_offersEffects(record.Flags & offerEffects)
+    , m_color(toQColor(record.Color, parent ? parent->palette() : palette()))
+{
+    // Flags 1 asks for the screen's fonts only: every font this desktop lists is one.
+    setOption(QFontDialog::DontUseNativeDialog);
+    setCurrentFont(startFont(record));
+
+    // Strikethrough and underline are the only check boxes of the dialog, in its effects box.
+    QCheckBox* effect = findChild<QCheckBox*>();
+    QWidget* effects = effect ? effect->parentWidget() : nullptr;
+    if (m_offersEffects)
+        addColorTo(effects);
+    else if (effects)
+        effects->hide();
+    m_sample = findChild<QLineEdit*>(QStringLiteral("qt_fontDialog_sampleEdit"));
+    setColor(m_color);
+}
+
+void FontDialog::addColorTo(QWidget* effects)
+{
+    auto* row = new QWidget(effects ? effects : this);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    m_swatch = new QFrame(row);
+    m_swatch->setObjectName(QStringLiteral("colorSwatch"));
+    m_swatch->setFrameShape(QFrame::Box);
+    m_swatch->setFixedSize(24, 16);
+    m_swatch->setAutoFillBackground(true);
+    rowLayout->addWidget(m_swatch);
+    // Qt's catalogue has this text, so it shows in the desktop's language like the rest.
+    auto* button = new QPushButton(QColorDialog::tr("Select Color"), row);
+    button->setObjectName(QStringLiteral("colorButton"));
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, &FontDialog::pickColor);
+    rowLayout->addWidget(button);
+    rowLayout->addStretch();
+    if (effects && effects->layout())
+        effects->layout()->addWidget(row);
+    else
+        layout()->addWidget(row);
+}
+
+void FontDialog::setColor(const QColor& color)
+{
+    m_color = color;
+    if (m_swatch) {
+        QPalette swatch = m_swatch->palette();
+        swatch.setColor(QPalette::Window, color);
+        m_swatch->setPalette(swatch);
+    }
+    if (m_sample && m_offersEffects) {
+        QPalette sample = m_sample->palette();
+        sample.setColor(QPalette::Text, color);
+        m_sample->setPalette(sample);
+    }
+}
+
+void FontDialog::pickColor()
+{
+    QColorDialog dialog(m_color, this);
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (dialog.exec() == QDialog::Accepted)
+        setColor(dialog.selectedColor());
+}
+
+FontChoice FontDialog::choice() const
+{
+    const QFont font = currentFont();
+    FontChoice choice;
+    choice.name = font.family();
+    choice.size = float(font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF());
+    // A style's name may say more than bold and italic ("Condensed Bold Oblique"); what the
+    // captions take is its weight and its slant.
+    choice.bold = font.weight() >= QFont::DemiBold;
+    choice.italic = font.style() != QFont::StyleNormal;
+    if (m_offersEffects) {
+        choice.underline = font.underline();
+        choice.strikethru = font.strikeOut();
+        choice.color = fromQColor(m_color);
+    } else {
+        choice.underline = m_record.FontUnderline;
+        choice.strikethru = m_record.FontStrikethru;
+        choice.color = m_record.Color;
+    }
+    return choice;
+}

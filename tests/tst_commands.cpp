@@ -1,0 +1,455 @@
+#include "application.h"
+#include "captionlabel.h"
+#include "form1.h"
+#include "imagebox.h"
+#include "scripteddialogs.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QStyleHints>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QPoint onLabel1(250, 20);
+const QPoint onLabel2(60, 20);
+const QPoint onImage1(160, 150);
+
+const QString pictureFilterText
+    = QStringLiteral("All Files (*.*)  |*.*|Bitmap   (*.bmp)|*.bmp|Gif        (*.gif)|*.gif|JPEG     (*.jpg)|*.jpg");
+
+const ColorValue red = 0x000000FF;
+const ColorValue blue = 0x00FF0000;
+
+const FontChoice serifChoice { QStringLiteral("DejaVu Serif"), 20.5f, false, true, true, true, 0x00008000 };
+
+CaptionStyle styleOf(const FontChoice& choice)
+{
+    CaptionStyle style;
+    style.setFaceName(choice.name);
+    style.setSize(double(choice.size));
+    style.setBold(choice.bold);
+    style.setItalic(choice.italic);
+    style.setUnderline(choice.underline);
+    style.setStrikethrough(choice.strikethru);
+    style.setForeColor(choice.color);
+    return style;
+}
+
+void writePicture(const QString& path, const QColor& color)
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(color);
+    if (!picture.save(path))
+        qFatal("Cannot write %s", qPrintable(path));
+}
+
+QColor colorOf(const QImage& picture) { return picture.pixelColor(picture.width() / 2, picture.height() / 2); }
+
+bool isInk(const QColor& color) { return color.red() > 200 && color.green() < 60 && color.blue() < 60; }
+
+// A pixel of the box on a letter, or on the picture between two letters of one row.
+std::optional<QPoint> findPixel(const QImage& image, const QRect& box, bool onInk)
+{
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        int firstInk = -1;
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor color = image.pixelColor(x, y);
+            if (isInk(color) && (onInk || firstInk < 0)) {
+                if (onInk)
+                    return QPoint(x, y);
+                firstInk = x;
+            } else if (!onInk && firstInk >= 0 && color == Qt::white) {
+                for (int after = x + 1; after <= box.right(); ++after)
+                    if (isInk(image.pixelColor(after, y)))
+                        return QPoint(x, y);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// The three double-click commands run through the real window, with the dialogs answered by the test.
+class TestCommands : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { setUpApplication(*qApp); }
+
+    void init()
+    {
+        QVERIFY(m_folder.isValid());
+        QFile::remove(settingsPath());
+        m_dialogs = ScriptedDialogs();
+        m_window = std::make_unique<Form1>(settingsPath());
+        m_window->setDialogPresenter(m_dialogs);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup() { m_window.reset(); }
+
+    void colourGoesToBothCaptions()
+    {
+        m_dialogs.color = red;
+        doubleClick(onLabel1);
+        QCOMPARE(m_dialogs.shown, QStringList { QStringLiteral("color") });
+        CaptionStyle expected;
+        expected.setForeColor(red);
+        QCOMPARE(state().Label1.style, expected);
+        QCOMPARE(state().Label2.style, expected);
+        QCOMPARE(m_window->label1()->captionStyle(), expected);
+        QCOMPARE(m_window->label2()->captionStyle(), expected);
+        QCOMPARE(state().CommonDialog1.Color, red);
+        QCOMPARE(state().CommonDialog1.CancelError, true);
+        QCOMPARE(state().CommonDialog1.Flags, 1);
+    }
+
+    void fontGoesToBothCaptions()
+    {
+        m_dialogs.font = serifChoice;
+        doubleClick(onLabel2);
+        QCOMPARE(m_dialogs.shown, QStringList { QStringLiteral("font") });
+        const CaptionStyle expected = styleOf(serifChoice);
+        QCOMPARE(state().Label1.style, expected);
+        QCOMPARE(state().Label2.style, expected);
+        QCOMPARE(m_window->label1()->captionStyle(), expected);
+        QCOMPARE(m_window->label2()->captionStyle(), expected);
+        const DialogRecord& record = state().CommonDialog1;
+        QCOMPARE(record.FontName, serifChoice.name);
+        QCOMPARE(record.FontSize, serifChoice.size);
+        QCOMPARE(record.Color, serifChoice.color);
+        QCOMPARE(record.CancelError, true);
+        QCOMPARE(record.Flags, 257);
+    }
+
+    void dialogsStartFromTheRecordNotFromTheCaptions()
+    {
+        doubleClick(onLabel1);
+        doubleClick(onLabel2);
+        QCOMPARE(m_dialogs.records.size(), 2);
+        // The captions start bold at 14.25 points in the window text colour; the record does not.
+        QCOMPARE(m_dialogs.records[0].Color, 0);
+        QCOMPARE(m_dialogs.records[0].Flags, 1);
+        QCOMPARE(m_dialogs.records[1].FontName, QString());
+        QCOMPARE(m_dialogs.records[1].FontSize, 8.0f);
+        QCOMPARE(m_dialogs.records[1].FontBold, false);
+        QCOMPARE(m_dialogs.records[1].Flags, 257);
+        QCOMPARE(m_dialogs.records[1].CancelError, true);
+    }
+
+    void cancelChangesNoCaption_data()
+    {
+        QTest::addColumn<QPoint>("target");
+        QTest::addColumn<int>("flags");
+        QTest::newRow("colour") << onLabel1 << 1;
+        QTest::newRow("font") << onLabel2 << 257;
+    }
+
+    void cancelChangesNoCaption()
+    {
+        QFETCH(QPoint, target);
+        QFETCH(int, flags);
+        // A first font command gives the captions a style the cancelled one could undo.
+        m_dialogs.font = serifChoice;
+        doubleClick(onLabel2);
+        const WindowState before = state();
+        m_dialogs.color.reset();
+        m_dialogs.font.reset();
+        doubleClick(target);
+        QCOMPARE(m_dialogs.shown.size(), 2);
+        QCOMPARE(state().Label1.style, before.Label1.style);
+        QCOMPARE(state().Label2.style, before.Label2.style);
+        DialogRecord expected = before.CommonDialog1;
+        expected.Flags = flags;
+        QCOMPARE(state().CommonDialog1, expected);
+    }
+
+    void failureEndsTheCommandKeepingWhatItSet_data()
+    {
+        QTest::addColumn<QPoint>("target");
+        QTest::addColumn<FontChoice>("choice");
+        QTest::addColumn<ColorValue>("color");
+        QTest::addColumn<CaptionStyle>("label1");
+        QTest::addColumn<CaptionStyle>("label2");
+        const CaptionStyle start;
+
+        FontChoice noFace = serifChoice;
+        noFace.name.clear();
+        QTest::newRow("font without a face") << onLabel2 << noFace << ColorValue(0) << start << start;
+
+        // The size comes after the face, so Label1 has its new face and Label2 nothing: Label1 goes first.
+        FontChoice noSize = serifChoice;
+        noSize.size = 0.0f;
+        CaptionStyle faceOnly;
+        faceOnly.setFaceName(serifChoice.name);
+        QTest::newRow("font of size 0") << onLabel2 << noSize << ColorValue(0) << faceOnly << start;
+
+        QTest::newRow("colour a caption refuses") << onLabel1 << serifChoice << systemColor(99) << start << start;
+    }
+
+    void failureEndsTheCommandKeepingWhatItSet()
+    {
+        QFETCH(QPoint, target);
+        QFETCH(FontChoice, choice);
+        QFETCH(ColorValue, color);
+        QFETCH(CaptionStyle, label1);
+        QFETCH(CaptionStyle, label2);
+        m_dialogs.font = choice;
+        m_dialogs.color = color;
+        doubleClick(target);
+        QCOMPARE(m_dialogs.shown.size(), 1);
+        QCOMPARE(state().Label1.style, label1);
+        QCOMPARE(state().Label2.style, label2);
+        QCOMPARE(m_window->label1()->captionStyle(), label1);
+        QCOMPARE(m_window->label2()->captionStyle(), label2);
+        // The dialog's answer stays in the record.
+        if (target == onLabel2)
+            QCOMPARE(state().CommonDialog1.FontName, choice.name);
+        else
+            QCOMPARE(state().CommonDialog1.Color, color);
+    }
+
+    void pictureReplacesThePhotograph()
+    {
+        const QString path = m_folder.filePath(QStringLiteral("red.png"));
+        writePicture(path, Qt::red);
+        m_dialogs.file = path;
+        doubleClick(onImage1);
+        QCOMPARE(m_dialogs.shown, QStringList { QStringLiteral("file") });
+        const DialogRecord& shownWith = m_dialogs.records.constFirst();
+        QCOMPARE(shownWith.Filter, pictureFilterText);
+        QCOMPARE(shownWith.Filter.size(), 92);
+        QCOMPARE(shownWith.FilterIndex, 1);
+        QCOMPARE(shownWith.CancelError, false);
+        QCOMPARE(shownWith.Flags, 0);
+        QCOMPARE(state().Image1Picture.size(), QSize(321, 241));
+        QCOMPARE(colorOf(state().Image1Picture), QColor(Qt::red));
+        QCOMPARE(m_window->image1()->picture().cacheKey(), state().Image1Picture.cacheKey());
+        QCOMPARE(state().CommonDialog1.FileName, path);
+        QCOMPARE(state().CommonDialog1.Filter, pictureFilterText);
+        QCOMPARE(state().CommonDialog1.FilterIndex, 1);
+    }
+
+    void cancelBeforeAnyColourOrFontCommandLoadsFileNameAgain()
+    {
+        // Nothing chosen yet: the photograph stays empty and FileName "".
+        doubleClick(onImage1);
+        QVERIFY(state().Image1Picture.isNull());
+        QCOMPARE(state().CommonDialog1.FileName, QString());
+
+        const QString path = m_folder.filePath(QStringLiteral("photo.png"));
+        writePicture(path, Qt::red);
+        m_dialogs.file = path;
+        doubleClick(onImage1);
+        // The file changes on disk; Cancel loads what it now holds.
+        writePicture(path, Qt::blue);
+        m_dialogs.file.reset();
+        doubleClick(onImage1);
+        QCOMPARE(m_dialogs.shown.size(), 3);
+        QCOMPARE(colorOf(state().Image1Picture), QColor(Qt::blue));
+        QCOMPARE(colorOf(m_window->image1()->picture()), QColor(Qt::blue));
+        QCOMPARE(state().CommonDialog1.FileName, path);
+    }
+
+    void cancelAfterAColourOrFontCommandChangesNothing_data()
+    {
+        QTest::addColumn<QPoint>("target");
+        QTest::addColumn<bool>("chosen");
+        QTest::addColumn<int>("flags");
+        QTest::newRow("after a colour") << onLabel1 << true << 1;
+        QTest::newRow("after a cancelled colour") << onLabel1 << false << 1;
+        QTest::newRow("after a font") << onLabel2 << true << 257;
+        QTest::newRow("after a cancelled font") << onLabel2 << false << 257;
+    }
+
+    void cancelAfterAColourOrFontCommandChangesNothing()
+    {
+        QFETCH(QPoint, target);
+        QFETCH(bool, chosen);
+        QFETCH(int, flags);
+        const QString path = m_folder.filePath(QStringLiteral("photo.png"));
+        writePicture(path, Qt::red);
+        m_dialogs.file = path;
+        doubleClick(onImage1);
+        if (chosen) {
+            m_dialogs.color = blue;
+            m_dialogs.font = serifChoice;
+        }
+        doubleClick(target);
+        writePicture(path, Qt::blue);
+        m_dialogs.file.reset();
+        doubleClick(onImage1);
+        QCOMPARE(m_dialogs.shown.size(), 3);
+        QCOMPARE(m_dialogs.records.last().CancelError, true);
+        QCOMPARE(m_dialogs.records.last().Flags, flags);
+        QCOMPARE(colorOf(state().Image1Picture), QColor(Qt::red));
+        QCOMPARE(state().CommonDialog1.FileName, path);
+    }
+
+    void fileThatIsNoPictureEmptiesThePhotograph_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("text file") << QStringLiteral("notes.txt") << QByteArray("Not a picture\r\n");
+        QTest::newRow("text file named as a JPEG") << QStringLiteral("notes.jpg") << QByteArray("Not a picture\r\n");
+    }
+
+    void fileThatIsNoPictureEmptiesThePhotograph()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        const QString photo = m_folder.filePath(QStringLiteral("photo.png"));
+        writePicture(photo, Qt::red);
+        m_dialogs.file = photo;
+        doubleClick(onImage1);
+        QVERIFY(!state().Image1Picture.isNull());
+
+        const QString path = m_folder.filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        m_dialogs.file = path;
+        doubleClick(onImage1);
+        QVERIFY(state().Image1Picture.isNull());
+        QVERIFY(m_window->image1()->picture().isNull());
+        QCOMPARE(state().CommonDialog1.FileName, path);
+    }
+
+    void deletedPictureEmptiesThePhotographOnCancel()
+    {
+        const QString path = m_folder.filePath(QStringLiteral("gone.png"));
+        writePicture(path, Qt::red);
+        m_dialogs.file = path;
+        doubleClick(onImage1);
+        QVERIFY(QFile::remove(path));
+        m_dialogs.file.reset();
+        doubleClick(onImage1);
+        QVERIFY(state().Image1Picture.isNull());
+        QCOMPARE(state().CommonDialog1.FileName, path);
+    }
+
+    void dialogThatCannotBeShownEndsThePictureCommand()
+    {
+        const QString path = m_folder.filePath(QStringLiteral("photo.png"));
+        writePicture(path, Qt::red);
+        m_dialogs.file = path;
+        doubleClick(onImage1);
+        m_dialogs.broken = true;
+        doubleClick(onImage1);
+        QCOMPARE(colorOf(state().Image1Picture), QColor(Qt::red));
+    }
+
+    void choicesSurviveARestart()
+    {
+        const QString path = m_folder.filePath(QStringLiteral("photo.png"));
+        writePicture(path, Qt::red);
+        m_dialogs.file = path;
+        m_dialogs.font = serifChoice;
+        m_dialogs.color = blue;
+        doubleClick(onLabel2);
+        doubleClick(onLabel1);
+        doubleClick(onImage1);
+        m_window->close();
+
+        Form1 restarted(settingsPath());
+        CaptionStyle expected = styleOf(serifChoice);
+        expected.setForeColor(blue);
+        QCOMPARE(restarted.state().Label1.style, expected);
+        QCOMPARE(restarted.state().Label2.style, expected);
+        QCOMPARE(restarted.state().CommonDialog1.FileName, path);
+        QCOMPARE(restarted.state().CommonDialog1.Color, blue);
+        QCOMPARE(restarted.state().CommonDialog1.FontName, serifChoice.name);
+        QCOMPARE(colorOf(restarted.state().Image1Picture), QColor(Qt::red));
+    }
+
+    void doubleClickRunsTheCommandOfTheTopMostBox_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList color { QStringLiteral("color") };
+        const QStringList font { QStringLiteral("font") };
+        const QStringList file { QStringLiteral("file") };
+        QTest::newRow("time caption, on a letter") << QStringLiteral("Label1 ink") << color;
+        QTest::newRow("time caption, on the picture between letters") << QStringLiteral("Label1 picture") << color;
+        QTest::newRow("time caption's last pixel") << QStringLiteral("320,40") << color;
+        QTest::newRow("date caption, on a letter") << QStringLiteral("Label2 ink") << font;
+        QTest::newRow("date caption, on the picture between letters") << QStringLiteral("Label2 picture") << font;
+        QTest::newRow("date caption's first pixel") << QStringLiteral("8,8") << font;
+        QTest::newRow("between the captions") << QStringLiteral("180,20") << file;
+        QTest::newRow("below the captions") << QStringLiteral("100,41") << file;
+        QTest::newRow("photograph's last pixel") << QStringLiteral("320,240") << file;
+        QTest::newRow("uncovered column") << QStringLiteral("321,100") << QStringList();
+        QTest::newRow("uncovered row") << QStringLiteral("100,241") << QStringList();
+        QTest::newRow("uncovered corner") << QStringLiteral("321,241") << QStringList();
+    }
+
+    void doubleClickRunsTheCommandOfTheTopMostBox()
+    {
+        QFETCH(QString, where);
+        QFETCH(QStringList, expected);
+        const QPoint point = pointFor(where);
+        m_dialogs.shown.clear();
+        doubleClick(point);
+        QCOMPARE(m_dialogs.shown, expected);
+    }
+
+    void singleClickRunsNothing()
+    {
+        for (const QPoint point : { onLabel1, onLabel2, onImage1, QPoint(321, 100) }) {
+            QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, point);
+            // Far enough in time from the last click that the two are no double-click.
+            QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        }
+        QCOMPARE(m_dialogs.shown, QStringList());
+    }
+
+private:
+    QString settingsPath() const { return m_folder.filePath(QStringLiteral("sorvane.dat")); }
+    const WindowState& state() const { return m_window->state(); }
+
+    void doubleClick(const QPoint& point)
+    {
+        // Through the window, so that the platform routes the clicks to the widget under them.
+        QTest::mouseDClick(m_window->windowHandle(), Qt::LeftButton, {}, point);
+    }
+
+    // A point given as "x,y", or a pixel of a caption's box over a white photograph: one of
+    // its red letters ("ink") or the photograph showing between them ("picture").
+    QPoint pointFor(const QString& where)
+    {
+        const QStringList xy = where.split(u',');
+        if (xy.size() == 2)
+            return QPoint(xy[0].toInt(), xy[1].toInt());
+
+        const QString photo = m_folder.filePath(QStringLiteral("white.png"));
+        writePicture(photo, Qt::white);
+        m_dialogs.file = photo;
+        m_dialogs.color = red;
+        doubleClick(onImage1);
+        doubleClick(onLabel1);
+        const bool label1 = where.startsWith(QStringLiteral("Label1"));
+        const QRect box = (label1 ? m_window->label1() : m_window->label2())->geometry();
+        const QImage shown = m_window->grab().toImage();
+        const std::optional<QPoint> point = findPixel(shown, box, where.endsWith(QStringLiteral("ink")));
+        if (!point)
+            qFatal("No %s pixel in the caption's box", qPrintable(where));
+        return *point;
+    }
+
+    QTemporaryDir m_folder;
+    ScriptedDialogs m_dialogs;
+    std::unique_ptr<Form1> m_window;
+};
+
+QTEST_MAIN(TestCommands)
+#include "tst_commands.moc"
