@@ -12,7 +12,7 @@ buildPackages=(
 testPackages=(
     xvfb xauth xdotool openbox wmctrl x11-utils
     desktop-file-utils appstream
-    imagemagick
+    imagemagick tesseract-ocr tesseract-ocr-eng
     clang libclang-rt-14-dev
 )
 
