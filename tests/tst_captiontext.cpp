@@ -89,6 +89,77 @@ private Q_SLOTS:
         QFETCH(QString, separator);
         QCOMPARE(CaptionLocale::from(locale).timeSeparator, separator);
     }
+
+    void timeCaptionNeedsLocalTimeOnlyForAnotherSecond()
+    {
+        CaptionLocale locale;
+        locale.timeSeparator = QStringLiteral(":");
+        TimeCaption caption;
+        const qint64 second = 946'912'062; // 2000-01-03 15:07:42 UTC
+        QVERIFY(caption.needsLocalTime(second));
+        caption.update(second, QTime(15, 7, 42), locale);
+        QVERIFY(!caption.needsLocalTime(second));
+        QVERIFY(caption.needsLocalTime(second + 1));
+        // A clock set back, even by a second, is another reading too.
+        QVERIFY(caption.needsLocalTime(second - 1));
+    }
+
+    void timeCaptionFollowsTheMinute_data()
+    {
+        QTest::addColumn<QTime>("shown");
+        QTest::addColumn<qint64>("secondsLater");
+        QTest::addColumn<QTime>("next");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("next second") << QTime(15, 7, 42) << qint64(1) << QTime(15, 7, 43) << false
+                                     << QStringLiteral("PM 03:07");
+        QTest::newRow("next minute") << QTime(15, 7, 59) << qint64(1) << QTime(15, 8, 0) << true
+                                     << QStringLiteral("PM 03:08");
+        QTest::newRow("midnight") << QTime(23, 59, 59) << qint64(1) << QTime(0, 0, 0) << true
+                                  << QStringLiteral("AM 12:00");
+        QTest::newRow("noon") << QTime(11, 59, 59) << qint64(1) << QTime(12, 0, 0) << true
+                              << QStringLiteral("PM 12:00");
+        // Same minute, another hour: a clock set back an hour, or a zone one hour to the east.
+        QTest::newRow("clock set back an hour") << QTime(15, 7, 42) << qint64(-3600) << QTime(14, 7, 42) << true
+                                                << QStringLiteral("PM 02:07");
+        QTest::newRow("zone moved an hour") << QTime(15, 7, 42) << qint64(1) << QTime(16, 7, 43) << true
+                                            << QStringLiteral("PM 04:07");
+        QTest::newRow("a day later, same time") << QTime(15, 7, 42) << qint64(86'400) << QTime(15, 7, 42) << false
+                                                << QStringLiteral("PM 03:07");
+    }
+
+    void timeCaptionFollowsTheMinute()
+    {
+        QFETCH(QTime, shown);
+        QFETCH(qint64, secondsLater);
+        QFETCH(QTime, next);
+        QFETCH(bool, changed);
+        QFETCH(QString, expected);
+        CaptionLocale locale;
+        locale.timeSeparator = QStringLiteral(":");
+        TimeCaption caption;
+        const qint64 second = 946'912'062;
+        QVERIFY(caption.update(second, shown, locale));
+        QCOMPARE(caption.text(), ::timeText(shown, locale));
+        QVERIFY(caption.needsLocalTime(second + secondsLater));
+        QCOMPARE(caption.update(second + secondsLater, next, locale), changed);
+        QCOMPARE(caption.text(), expected);
+        QVERIFY(!caption.needsLocalTime(second + secondsLater));
+    }
+
+    void timeCaptionKeepsItsTextWithinTheMinute()
+    {
+        CaptionLocale locale;
+        locale.timeSeparator = QStringLiteral(":");
+        TimeCaption caption;
+        caption.update(100, QTime(9, 5, 0), locale);
+        const QString shown = caption.text();
+        for (int second = 1; second < 60; ++second)
+            caption.update(100 + second, QTime(9, 5, second), locale);
+        // The very same string, not an equal copy: the caption neither allocates nor repaints.
+        QVERIFY(caption.text().isSharedWith(shown));
+        QCOMPARE(caption.text(), QStringLiteral("AM 09:05"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCaptionText)

@@ -61,6 +61,17 @@ QString timeText(const QTime& time, const CaptionLocale& locale)
     return text;
 }
 
+bool TimeCaption::update(qint64 utcSeconds, const QTime& localTime, const CaptionLocale& locale)
+{
+    m_utcSeconds = utcSeconds;
+    if (localTime.hour() == m_hour && localTime.minute() == m_minute)
+        return false;
+    m_hour = localTime.hour();
+    m_minute = localTime.minute();
+    m_text = timeText(localTime, locale);
+    return true;
+}
+
 QString dateText(const QDate& date, const CaptionLocale& locale)
 {
     // Formatting with the C locale keeps the digits and separators that the pattern holds.

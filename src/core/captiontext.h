@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
+
 class QDate;
 class QLocale;
 class QTime;
@@ -23,3 +25,24 @@ QString timeText(const QTime& time, const CaptionLocale& locale);
 
 // "ddddd aaaa": "2000/01/03 月曜日".
 QString dateText(const QDate& date, const CaptionLocale& locale);
+
+// The time caption's text from tick to tick, so that a tick that cannot change it costs a
+// comparison: local time, which reads the time zone, is needed once a second, and the text is
+// rebuilt only when the hour or minute it shows changes.
+class TimeCaption {
+public:
+    // Whether a clock reading, in whole seconds since the epoch, needs its local time: it does
+    // whenever it is another second than the last one given to update(), ahead or back.
+    bool needsLocalTime(qint64 utcSeconds) const { return utcSeconds != m_utcSeconds; }
+
+    // Takes the local time of the reading; gives whether the text changed.
+    bool update(qint64 utcSeconds, const QTime& localTime, const CaptionLocale& locale);
+
+    const QString& text() const { return m_text; }
+
+private:
+    qint64 m_utcSeconds = std::numeric_limits<qint64>::min();
+    int m_hour = -1;
+    int m_minute = -1;
+    QString m_text;
+};

@@ -65,7 +65,14 @@ void Form1::Form_Load()
 
 void Form1::Timer1_Timer()
 {
-    m_state.Label1.Caption = timeText(QTime::currentTime(), m_locale);
+    // Reading the clock costs no system call; its local time reads the time zone, so it is worked
+    // out only when the second changes, which a minute change, a clock change or a resume all do.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (!m_timeCaption.needsLocalTime(now))
+        return;
+    if (!m_timeCaption.update(now, QDateTime::fromSecsSinceEpoch(now).time(), m_locale))
+        return;
+    m_state.Label1.Caption = m_timeCaption.text();
     Label1->setText(m_state.Label1.Caption);
 }
 

@@ -46,6 +46,7 @@ private:
     WindowState m_state;
     const QString m_settingsPath;
     const CaptionLocale m_locale;
+    TimeCaption m_timeCaption;
     ImageBox* Image1;
     CaptionLabel* Label1;
     CaptionLabel* Label2;
