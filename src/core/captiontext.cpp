@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTime>
 
 namespace {
@@ -11,10 +10,11 @@ namespace {
 QString timeSeparatorOf(const QLocale& locale)
 {
     const QString format = locale.timeFormat(QLocale::ShortFormat);
-    const qsizetype hour = format.indexOf(QRegularExpression(QStringLiteral("[hH]")));
-    if (hour < 0)
+    qsizetype at = 0;
+    while (at < format.size() && format[at] != u'h' && format[at] != u'H')
+        ++at;
+    if (at == format.size())
         return QStringLiteral(":");
-    qsizetype at = hour;
     while (at < format.size() && (format[at] == u'h' || format[at] == u'H'))
         ++at;
     QString separator;
@@ -24,11 +24,21 @@ QString timeSeparatorOf(const QLocale& locale)
     return separator.isEmpty() ? QStringLiteral(":") : separator;
 }
 
-// A clock's date reads better with the whole year, as desktop short dates give it.
-QString withFourDigitYear(QString format)
+// A clock's date reads better with the whole year, as desktop short dates give it. A plain scan
+// keeps the regular expression engine, its compiling and its memory out of the start.
+QString withFourDigitYear(const QString& format)
 {
-    static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
-    return format.replace(twoDigitYear, QStringLiteral("yyyy"));
+    QString result;
+    result.reserve(format.size() + 2);
+    qsizetype at = 0;
+    while (at < format.size()) {
+        qsizetype end = at;
+        while (end < format.size() && format[end] == format[at])
+            ++end;
+        result += end - at == 2 && format[at] == u'y' ? QStringView(u"yyyy") : QStringView(format).sliced(at, end - at);
+        at = end;
+    }
+    return result;
 }
 
 } // namespace
