@@ -111,11 +111,13 @@ struct FakeLoader {
     }
 };
 
-// A save file that the disk lets write only half of, or nothing with an error.
+// A save file on a disk with room for a number of bytes; past them a write takes nothing, or
+// fails with the disk's error as a full disk does.
 class ShortWriteFile : public QSaveFile {
 public:
-    ShortWriteFile(const QString& name, bool withError)
+    ShortWriteFile(const QString& name, qint64 room, bool withError)
         : QSaveFile(name)
+        , m_room(room)
         , m_withError(withError)
     {
     }
@@ -123,14 +125,17 @@ public:
 protected:
     qint64 writeData(const char* data, qint64 length) override
     {
-        if (m_withError) {
+        if (m_room == 0 && m_withError) {
             setErrorString(QStringLiteral("No space left on device"));
             return -1;
         }
-        return QSaveFile::writeData(data, length / 2);
+        const qint64 written = QSaveFile::writeData(data, qMin(length, m_room));
+        m_room -= qMax(written, qint64(0));
+        return written;
     }
 
 private:
+    qint64 m_room;
     bool m_withError;
 };
 
@@ -529,19 +534,22 @@ private Q_SLOTS:
 
     void failedWriteKeepsTheOldFile_data()
     {
+        QTest::addColumn<qint64>("room");
         QTest::addColumn<bool>("withError");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("short write") << false << QStringLiteral("only 32 of 64 bytes could be written");
-        QTest::newRow("write error") << true << QStringLiteral("No space left on device");
+        QTest::newRow("short write") << qint64(32) << false << QStringLiteral("only 32 of 64 bytes could be written");
+        QTest::newRow("write error") << qint64(0) << true << QStringLiteral("No space left on device");
+        QTest::newRow("disk full part-way") << qint64(32) << true << QStringLiteral("No space left on device");
     }
 
     void failedWriteKeepsTheOldFile()
     {
+        QFETCH(qint64, room);
         QFETCH(bool, withError);
         QFETCH(QString, reason);
         QVERIFY(writeBytes(m_path, completeFile));
         {
-            ShortWriteFile file(m_path, withError);
+            ShortWriteFile file(m_path, room, withError);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
             try {
                 commitSettingsFile(

@@ -48,10 +48,15 @@ void writeSettingsFile(const QString& path, const QByteArray& bytes)
 
 void commitSettingsFile(QSaveFile& file, const QByteArray& bytes)
 {
-    const qint64 written = file.write(bytes);
+    // A disk that fills up part-way first takes a short write without an error; writing on
+    // is what brings out the reason ("No space left on device").
+    qint64 written = 0;
+    qint64 count = 0;
+    while (written < bytes.size() && (count = file.write(bytes.constData() + written, bytes.size() - written)) > 0)
+        written += count;
     if (written != bytes.size()) {
         // The reason goes before cancelWriting(), which puts its own in its place.
-        const QString reason = written < 0 || file.error() != QFileDevice::NoError
+        const QString reason = count < 0 || file.error() != QFileDevice::NoError
             ? file.errorString()
             : QStringLiteral("only %1 of %2 bytes could be written").arg(written).arg(bytes.size());
         file.cancelWriting();
