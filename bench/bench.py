@@ -69,13 +69,14 @@ def make_photos(folder):
 class Display:
     """One Xvfb on a free display number."""
 
-    def __init__(self):
+    def __init__(self, log_path):
         for number in range(90, 200):
             if not Path(f"/tmp/.X{number}-lock").exists() and not Path(f"/tmp/.X11-unix/X{number}").exists():
                 break
         self.name = f":{number}"
-        self.process = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(log_path, "w") as log_file:
+            self.process = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                            stdout=log_file, stderr=log_file)
         socket = Path(f"/tmp/.X11-unix/X{number}")
         for _ in range(100):
             if socket.exists():
@@ -340,7 +341,7 @@ class Bench:
 
     def run(self):
         self.photos = make_photos(Path(self.options.images).resolve())
-        display = Display()
+        display = Display(self.work / "xvfb.log")
         self.env["DISPLAY"] = display.name
         results = {}
         extra = {}
