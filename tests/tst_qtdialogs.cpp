@@ -1,0 +1,386 @@
+#include "application.h"
+#include "captionlabel.h"
+#include "fontdialog.h"
+#include "form1.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTranslator>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QPoint onLabel1(250, 20);
+const QPoint onLabel2(60, 20);
+const QPoint onImage1(160, 150);
+
+// Calls answer with the modal dialog of type T once it shows, and rejects the dialog if the answer
+// left it open (a failed check returns early). When none showed within ten seconds, every modal
+// dialog is rejected so that the test ends and tells; the flag then stays false.
+template<typename T>
+std::shared_ptr<bool> answerWhenShown(std::function<void(T*)> answer)
+{
+    auto answered = std::make_shared<bool>(false);
+    auto* poll = new QTimer(qApp);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, poll, [=] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            poll->deleteLater();
+            poll->stop();
+            *answered = true;
+            const QPointer<QDialog> shown(dialog);
+            answer(dialog);
+            if (shown && shown->isVisible())
+                shown->reject();
+        } else if (clock->elapsed() > 10000) {
+            poll->deleteLater();
+            poll->stop();
+            while (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                modal->reject();
+        }
+    });
+    poll->start(10);
+    return answered;
+}
+
+void click(QDialog* dialog, QDialogButtonBox::StandardButton which)
+{
+    for (QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>()) {
+        if (QPushButton* button = box->button(which)) {
+            button->click();
+            return;
+        }
+    }
+    qWarning("No such button; the dialog is rejected");
+    dialog->reject();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("Cannot write %s", qPrintable(path));
+}
+
+// The eight lines the clock reads at start: face, size, bold, italic, underline, strikethrough,
+// colour and picture path.
+QByteArray settingsFile(const QString& face, const QString& size, bool bold, bool italic, qint32 color,
+    const QString& picture = {})
+{
+    const auto word = [](bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); };
+    const QStringList lines { face, size, word(bold), word(italic), word(false), word(false), QString::number(color), picture };
+    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+}
+
+QStringList listedNames(QFileDialog* dialog)
+{
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    if (!model)
+        return {};
+    const QModelIndex folder = model->index(dialog->directory().absolutePath());
+    QStringList names;
+    for (int row = 0; row < model->rowCount(folder); ++row)
+        names << model->index(row, 0, folder).data().toString();
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+// Each of Qt's dialogs opened by its command from the real window and answered like a user would.
+class TestQtDialogs : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        setUpApplication(*qApp);
+        QVERIFY(m_folder.isValid());
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        QFile::remove(settingsPath());
+        QApplication::setPalette(QPalette());
+    }
+
+    void colourDialogStartsFromTheRecordAndColoursTheCaptions_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QColor>("start");
+        const QColor windowText(0, 100, 0);
+        QTest::newRow("no settings: black") << QByteArray() << QColor(Qt::black);
+        QTest::newRow("saved red") << settingsFile(QStringLiteral("DejaVu Sans"), QStringLiteral("12"), false, false, 0xFF)
+                                   << QColor(Qt::red);
+        QTest::newRow("saved window text colour")
+            << settingsFile(QStringLiteral("DejaVu Sans"), QStringLiteral("12"), false, false, windowTextColor) << windowText;
+    }
+
+    void colourDialogStartsFromTheRecordAndColoursTheCaptions()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QColor, start);
+        // A window text colour of its own tells the palette's colour from black.
+        QPalette palette = QApplication::palette();
+        palette.setColor(QPalette::Text, QColor(0, 100, 0));
+        QApplication::setPalette(palette);
+        openWindow(settings);
+
+        QColor shownAtStart;
+        const auto answered = answerWhenShown<QColorDialog>([&](QColorDialog* dialog) {
+            shownAtStart = dialog->currentColor();
+            QVERIFY(dialog->testOption(QColorDialog::DontUseNativeDialog));
+            dialog->setCurrentColor(QColor(10, 20, 30));
+            click(dialog, QDialogButtonBox::Ok);
+        });
+        doubleClick(onLabel1);
+        QVERIFY(*answered);
+        QCOMPARE(shownAtStart, start);
+        const ColorValue chosen = 0x001E140A;
+        QCOMPARE(m_window->state().CommonDialog1.Color, chosen);
+        QCOMPARE(m_window->label1()->captionStyle().foreColor(), chosen);
+        QCOMPARE(m_window->label2()->captionStyle().foreColor(), chosen);
+    }
+
+    void fontDialogGivesFaceSizeEffectsAndColour()
+    {
+        if (const QString missing = missingFamily({ QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif") });
+            !missing.isEmpty())
+            QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
+        openWindow(settingsFile(QStringLiteral("DejaVu Sans"), QStringLiteral("12"), false, false, 0xFF));
+
+        QString startFamily;
+        QColor swatchAtStart;
+        std::shared_ptr<bool> colorAnswered;
+        const auto answered = answerWhenShown<FontDialog>([&](FontDialog* dialog) {
+            startFamily = dialog->currentFont().family();
+            swatchAtStart = dialog->color();
+            colorAnswered = answerWhenShown<QColorDialog>([](QColorDialog* colors) {
+                colors->setCurrentColor(QColor(0, 0, 200));
+                click(colors, QDialogButtonBox::Ok);
+            });
+            auto* colorButton = dialog->findChild<QPushButton*>(QStringLiteral("colorButton"));
+            QVERIFY(colorButton);
+            colorButton->click();
+            QFont font = QFontDatabase::font(QStringLiteral("DejaVu Serif"), QStringLiteral("Bold Italic"), 20);
+            font.setUnderline(true);
+            dialog->setCurrentFont(font);
+            click(dialog, QDialogButtonBox::Ok);
+        });
+        doubleClick(onLabel2);
+        QVERIFY(*answered);
+        QVERIFY(colorAnswered && *colorAnswered);
+        QCOMPARE(startFamily, QStringLiteral("DejaVu Sans"));
+        QCOMPARE(swatchAtStart, QColor(Qt::red));
+
+        CaptionStyle expected;
+        expected.setFaceName(QStringLiteral("DejaVu Serif"));
+        expected.setSize(20);
+        expected.setBold(true);
+        expected.setItalic(true);
+        expected.setUnderline(true);
+        expected.setStrikethrough(false);
+        expected.setForeColor(0x00C80000);
+        QCOMPARE(m_window->label1()->captionStyle(), expected);
+        QCOMPARE(m_window->label2()->captionStyle(), expected);
+    }
+
+    void fontDialogLeftAloneGivesWhatItShows_data()
+    {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("italic");
+        QTest::addColumn<QString>("shownFamily");
+        QTest::addColumn<bool>("shownBold");
+        QTest::addColumn<bool>("shownItalic");
+        const QString sans = QStringLiteral("DejaVu Sans");
+        const QString serif = QStringLiteral("DejaVu Serif");
+        const QString gothic = QStringLiteral("IPAGothic");
+        // DejaVu Sans names its upright style "Book" and lists "Oblique" first.
+        QTest::newRow("upright face named Book") << sans << false << false << sans << false << false;
+        QTest::newRow("bold oblique") << sans << true << true << sans << true << true;
+        QTest::newRow("bold, not condensed") << sans << true << false << sans << true << false;
+        QTest::newRow("italic") << serif << false << true << serif << false << true;
+        // A face with one style shows it, and the caption then is what the user saw chosen.
+        QTest::newRow("face with only a regular style") << gothic << true << false << gothic << false << false;
+        QTest::newRow("face drawn by its stand-in") << QStringLiteral("ＭＳ ゴシック") << true << false << gothic << false << false;
+    }
+
+    void fontDialogLeftAloneGivesWhatItShows()
+    {
+        QFETCH(QString, face);
+        QFETCH(bool, bold);
+        QFETCH(bool, italic);
+        QFETCH(QString, shownFamily);
+        QFETCH(bool, shownBold);
+        QFETCH(bool, shownItalic);
+        if (!missingFamily({ shownFamily }).isEmpty())
+            QSKIP(qPrintable(shownFamily + QStringLiteral(" is not installed")));
+        if (QFontInfo(QFont(face)).family() != shownFamily)
+            QSKIP("Another font stands in for this face here");
+        openWindow(settingsFile(face, QStringLiteral("14.25"), bold, italic, 0x00808080));
+
+        QString shownStyle;
+        const auto answered = answerWhenShown<FontDialog>([&](FontDialog* dialog) {
+            shownStyle = QFontDatabase::styleString(dialog->currentFont());
+            click(dialog, QDialogButtonBox::Ok);
+        });
+        doubleClick(onLabel2);
+        QVERIFY(*answered);
+        const CaptionStyle& style = m_window->label1()->captionStyle();
+        QCOMPARE(style.faceName(), shownFamily);
+        QVERIFY2(style.bold() == shownBold, qPrintable(shownStyle));
+        QVERIFY2(style.italic() == shownItalic, qPrintable(shownStyle));
+        // The dialog offers whole sizes.
+        QCOMPARE(style.size().points(), 14.0);
+        QCOMPARE(style.foreColor(), 0x00808080);
+        QCOMPARE(m_window->label2()->captionStyle(), style);
+    }
+
+    void escapeCancelsTheFontDialog()
+    {
+        openWindow({});
+        const CaptionStyle before = m_window->label1()->captionStyle();
+        const auto answered = answerWhenShown<FontDialog>([](FontDialog* dialog) {
+            dialog->setCurrentFont(QFont(QStringLiteral("DejaVu Serif"), 30));
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        doubleClick(onLabel2);
+        QVERIFY(*answered);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(m_window->label1()->captionStyle(), before);
+        QCOMPARE(m_window->label2()->captionStyle(), before);
+    }
+
+    void fileDialogListsByThePictureFilterAndGivesTheFullPath()
+    {
+        QTemporaryDir pictures;
+        QVERIFY(pictures.isValid());
+        QImage picture(32, 24, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(pictures.filePath(QStringLiteral("photo.jpg")), "JPEG"));
+        QVERIFY(picture.save(pictures.filePath(QStringLiteral("CAMERA.JPG")), "JPEG"));
+        QVERIFY(picture.save(pictures.filePath(QStringLiteral("drawing.bmp")), "BMP"));
+        writeFile(pictures.filePath(QStringLiteral("notes.txt")), "notes");
+        writeFile(pictures.filePath(QStringLiteral("README")), "no dot in this name");
+        const QString lastPicture = pictures.filePath(QStringLiteral("photo.jpg"));
+        openWindow(settingsFile(QStringLiteral("DejaVu Sans"), QStringLiteral("12"), false, false, 0, lastPicture));
+
+        QStringList types;
+        int typeAtStart = -1;
+        QStringList startSelection;
+        QStringList allFiles;
+        QStringList jpegFiles;
+        const auto answered = answerWhenShown<QFileDialog>([&](QFileDialog* dialog) {
+            QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+            auto* typeList = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(typeList);
+            for (int row = 0; row < typeList->count(); ++row)
+                types << typeList->itemText(row);
+            typeAtStart = typeList->currentIndex();
+            startSelection = dialog->selectedFiles();
+            QTRY_COMPARE(listedNames(dialog).size(), 5);
+            allFiles = listedNames(dialog);
+            typeList->setCurrentIndex(3);
+            Q_EMIT typeList->activated(3);
+            QTRY_COMPARE(listedNames(dialog).size(), 2);
+            jpegFiles = listedNames(dialog);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->clear();
+            QTest::keyClicks(name, QStringLiteral("CAMERA.JPG"));
+            click(dialog, QDialogButtonBox::Open);
+        });
+        doubleClick(onImage1);
+        QVERIFY(*answered);
+        QCOMPARE(types,
+            QStringList({ QStringLiteral("All Files (*.*)  "), QStringLiteral("Bitmap   (*.bmp)"),
+                QStringLiteral("Gif        (*.gif)"), QStringLiteral("JPEG     (*.jpg)") }));
+        QCOMPARE(typeAtStart, 0);
+        QCOMPARE(startSelection, QStringList { lastPicture });
+        QCOMPARE(allFiles,
+            QStringList({ QStringLiteral("CAMERA.JPG"), QStringLiteral("README"), QStringLiteral("drawing.bmp"),
+                QStringLiteral("notes.txt"), QStringLiteral("photo.jpg") }));
+        QCOMPARE(jpegFiles, QStringList({ QStringLiteral("CAMERA.JPG"), QStringLiteral("photo.jpg") }));
+        QCOMPARE(m_window->state().CommonDialog1.FileName, pictures.filePath(QStringLiteral("CAMERA.JPG")));
+        QCOMPARE(m_window->state().Image1Picture.size(), QSize(321, 241));
+    }
+
+    void dialogsSpeakTheDesktopsLanguage()
+    {
+        QTranslator* japanese = installQtTranslations(*qApp, QLocale(QLocale::Japanese, QLocale::Japan));
+        if (!japanese)
+            QSKIP("Qt's Japanese translations are not installed");
+        openWindow({});
+        QString title;
+        QString cancel;
+        QString color;
+        const auto answered = answerWhenShown<FontDialog>([&](FontDialog* dialog) {
+            title = dialog->windowTitle();
+            for (QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>())
+                if (QPushButton* button = box->button(QDialogButtonBox::Cancel))
+                    cancel = button->text();
+            if (auto* button = dialog->findChild<QPushButton*>(QStringLiteral("colorButton")))
+                color = button->text();
+            click(dialog, QDialogButtonBox::Cancel);
+        });
+        doubleClick(onLabel2);
+        qApp->removeTranslator(japanese);
+        delete japanese;
+        QVERIFY(*answered);
+        const auto isJapanese = [](const QString& text) {
+            return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x3040 && c.unicode() <= 0x9FFF; });
+        };
+        QVERIFY2(isJapanese(title), qPrintable(title));
+        QVERIFY2(isJapanese(cancel), qPrintable(cancel));
+        QVERIFY2(isJapanese(color), qPrintable(color));
+    }
+
+private:
+    QString settingsPath() const { return m_folder.filePath(QStringLiteral("sorvane.dat")); }
+
+    void openWindow(const QByteArray& settings)
+    {
+        if (!settings.isEmpty())
+            writeFile(settingsPath(), settings);
+        m_window = std::make_unique<Form1>(settingsPath());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void doubleClick(const QPoint& point) { QTest::mouseDClick(m_window->windowHandle(), Qt::LeftButton, {}, point); }
+
+    static QString missingFamily(const QStringList& families)
+    {
+        for (const QString& family : families)
+            if (!QFontDatabase::hasFamily(family))
+                return family;
+        return {};
+    }
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<Form1> m_window;
+};
+
+QTEST_MAIN(TestQtDialogs)
+#include "tst_qtdialogs.moc"
