@@ -253,8 +253,8 @@ private Q_SLOTS:
 
     void largeJpegIsQuick()
     {
-        // Decoded whole and then scaled, this photograph takes seconds and 190 MB; decoded at
-        // the size shown, a fraction of a second on the slowest machine it runs on.
+        // Decoded at the size shown it takes a tenth of a second here; the bound only catches a
+        // decoder that has gone back to the whole picture, or worse.
         QElapsedTimer clock;
         clock.start();
         loadPicture(path("large.jpg"), shownSize);

@@ -2,8 +2,11 @@
 #include "captionlabel.h"
 #include "fontdialog.h"
 #include "form1.h"
+#include "picturecommand.h"
+#include "qtdialogpresenter.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -324,6 +327,75 @@ private Q_SLOTS:
         QCOMPARE(jpegFiles, QStringList({ QStringLiteral("CAMERA.JPG"), QStringLiteral("photo.jpg") }));
         QCOMPARE(m_window->state().CommonDialog1.FileName, pictures.filePath(QStringLiteral("CAMERA.JPG")));
         QCOMPARE(m_window->state().Image1Picture.size(), QSize(321, 241));
+    }
+
+    void colourDialogWithoutFlagOneStartsFromBlack()
+    {
+        QWidget window;
+        QtDialogPresenter dialogs(&window);
+        DialogRecord record;
+        record.Color = 0xFF;
+        QColor shownAtStart;
+        const auto answered = answerWhenShown<QColorDialog>([&](QColorDialog* dialog) {
+            shownAtStart = dialog->currentColor();
+            click(dialog, QDialogButtonBox::Ok);
+        });
+        QCOMPARE(dialogs.chooseColor(record), std::optional<ColorValue>(0));
+        QVERIFY(*answered);
+        QCOMPARE(shownAtStart, QColor(Qt::black));
+    }
+
+    void fontDialogWithoutEffectsKeepsTheRecordsEffects()
+    {
+        DialogRecord record;
+        record.Flags = 1;
+        record.FontName = QStringLiteral("DejaVu Sans");
+        record.FontUnderline = true;
+        record.Color = 0x00123456;
+        FontDialog dialog(record);
+        QVERIFY(!dialog.findChild<QPushButton*>(QStringLiteral("colorButton")));
+        auto* underline = dialog.findChild<QCheckBox*>();
+        QVERIFY(underline);
+        QVERIFY(underline->parentWidget()->isHidden());
+        QFont font = dialog.currentFont();
+        font.setUnderline(false);
+        font.setStrikeOut(true);
+        dialog.setCurrentFont(font);
+        const FontChoice choice = dialog.choice();
+        QCOMPARE(choice.underline, true);
+        QCOMPARE(choice.strikethru, false);
+        QCOMPARE(choice.color, 0x00123456);
+    }
+
+    void fileDialogStartsOnTheEntryFilterIndexNames_data()
+    {
+        QTest::addColumn<int>("filterIndex");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("first") << 1 << 0;
+        QTest::newRow("last") << 4 << 3;
+        QTest::newRow("none") << 0 << 0;
+        QTest::newRow("past the last") << 9 << 0;
+    }
+
+    void fileDialogStartsOnTheEntryFilterIndexNames()
+    {
+        QFETCH(int, filterIndex);
+        QFETCH(int, shown);
+        QWidget window;
+        QtDialogPresenter dialogs(&window);
+        DialogRecord record;
+        record.Filter = pictureFilter();
+        record.FilterIndex = qint16(filterIndex);
+        record.FileName = m_folder.filePath(QStringLiteral("photo.jpg"));
+        int shownAtStart = -1;
+        const auto answered = answerWhenShown<QFileDialog>([&](QFileDialog* dialog) {
+            if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                shownAtStart = types->currentIndex();
+            click(dialog, QDialogButtonBox::Cancel);
+        });
+        QCOMPARE(dialogs.chooseFile(record), std::nullopt);
+        QVERIFY(*answered);
+        QCOMPARE(shownAtStart, shown);
     }
 
     void dialogsSpeakTheDesktopsLanguage()

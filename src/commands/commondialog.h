@@ -12,7 +12,6 @@ public:
 
     DialogRecord& record() { return m_record; }
     const DialogRecord& record() const { return m_record; }
-    DialogPresenter& presenter() const { return *m_presenter; }
     void setPresenter(DialogPresenter& presenter) { m_presenter = &presenter; }
 
     // Sets Color.
