@@ -33,7 +33,7 @@ public:
     }
 
 private:
-    template<typename T>
+    template <typename T>
     std::optional<T> answer(const QString& dialog, const DialogRecord& record, const std::optional<T>& value)
     {
         shown << dialog;

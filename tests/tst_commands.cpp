@@ -21,8 +21,8 @@ const QPoint onLabel1(250, 20);
 const QPoint onLabel2(60, 20);
 const QPoint onImage1(160, 150);
 
-const QString pictureFilterText
-    = QStringLiteral("All Files (*.*)  |*.*|Bitmap   (*.bmp)|*.bmp|Gif        (*.gif)|*.gif|JPEG     (*.jpg)|*.jpg");
+const QString pictureFilterText = QStringLiteral(
+    "All Files (*.*)  |*.*|Bitmap   (*.bmp)|*.bmp|Gif        (*.gif)|*.gif|JPEG     (*.jpg)|*.jpg");
 
 const ColorValue red = 0x000000FF;
 const ColorValue blue = 0x00FF0000;
@@ -50,9 +50,15 @@ void writePicture(const QString& path, const QColor& color)
         qFatal("Cannot write %s", qPrintable(path));
 }
 
-QColor colorOf(const QImage& picture) { return picture.pixelColor(picture.width() / 2, picture.height() / 2); }
+QColor colorOf(const QImage& picture)
+{
+    return picture.pixelColor(picture.width() / 2, picture.height() / 2);
+}
 
-bool isInk(const QColor& color) { return color.red() > 200 && color.green() < 60 && color.blue() < 60; }
+bool isInk(const QColor& color)
+{
+    return color.red() > 200 && color.green() < 60 && color.blue() < 60;
+}
 
 // A pixel of the box on a letter, or on the picture between two letters of one row.
 std::optional<QPoint> findPixel(const QImage& image, const QRect& box, bool onInk)
@@ -193,7 +199,8 @@ private Q_SLOTS:
         faceOnly.setFaceName(serifChoice.name);
         QTest::newRow("font of size 0") << onLabel2 << noSize << ColorValue(0) << faceOnly << start;
 
-        QTest::newRow("colour a caption refuses") << onLabel1 << serifChoice << systemColor(99) << start << start;
+        QTest::newRow("colour a caption refuses")
+            << onLabel1 << serifChoice << systemColor(99) << start << start;
     }
 
     void failureEndsTheCommandKeepingWhatItSet()
@@ -300,7 +307,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("text file") << QStringLiteral("notes.txt") << QByteArray("Not a picture\r\n");
-        QTest::newRow("text file named as a JPEG") << QStringLiteral("notes.jpg") << QByteArray("Not a picture\r\n");
+        QTest::newRow("text file named as a JPEG")
+            << QStringLiteral("notes.jpg") << QByteArray("Not a picture\r\n");
     }
 
     void fileThatIsNoPictureEmptiesThePhotograph()
@@ -380,10 +388,12 @@ private Q_SLOTS:
         const QStringList font { QStringLiteral("font") };
         const QStringList file { QStringLiteral("file") };
         QTest::newRow("time caption, on a letter") << QStringLiteral("Label1 ink") << color;
-        QTest::newRow("time caption, on the picture between letters") << QStringLiteral("Label1 picture") << color;
+        QTest::newRow("time caption, on the picture between letters")
+            << QStringLiteral("Label1 picture") << color;
         QTest::newRow("time caption's last pixel") << QStringLiteral("320,40") << color;
         QTest::newRow("date caption, on a letter") << QStringLiteral("Label2 ink") << font;
-        QTest::newRow("date caption, on the picture between letters") << QStringLiteral("Label2 picture") << font;
+        QTest::newRow("date caption, on the picture between letters")
+            << QStringLiteral("Label2 picture") << font;
         QTest::newRow("date caption's first pixel") << QStringLiteral("8,8") << font;
         QTest::newRow("between the captions") << QStringLiteral("180,20") << file;
         QTest::newRow("below the captions") << QStringLiteral("100,41") << file;

@@ -127,7 +127,8 @@ private Q_SLOTS:
         QCOMPARE(record.FontName, newFont.name);
         QCOMPARE(record.Color, 0x00123456);
         QCOMPARE(record.FileName, QString());
-        QCOMPARE(dialogs.shown, QStringList({ QStringLiteral("font"), QStringLiteral("color"), QStringLiteral("file") }));
+        QCOMPARE(dialogs.shown,
+            QStringList({ QStringLiteral("font"), QStringLiteral("color"), QStringLiteral("file") }));
     }
 };
 

@@ -14,20 +14,25 @@ private Q_SLOTS:
         const QStringList every { QStringLiteral("*") };
         QTest::newRow("none") << QString() << QList<FileFilter> {};
         QTest::newRow("one") << QStringLiteral("Text (*.txt)|*.txt")
-                             << QList<FileFilter> { { QStringLiteral("Text (*.txt)"), { QStringLiteral("*.txt") } } };
+                             << QList<FileFilter> { { QStringLiteral("Text (*.txt)"),
+                                    { QStringLiteral("*.txt") } } };
         QTest::newRow("all files match names without a dot")
             << QStringLiteral("All|*.*") << QList<FileFilter> { { QStringLiteral("All"), every } };
-        QTest::newRow("several patterns") << QStringLiteral("Pictures|*.jpg; *.gif;*.*")
-                                          << QList<FileFilter> { { QStringLiteral("Pictures"),
-                                                 { QStringLiteral("*.jpg"), QStringLiteral("*.gif"), QStringLiteral("*") } } };
+        QTest::newRow("several patterns")
+            << QStringLiteral("Pictures|*.jpg; *.gif;*.*")
+            << QList<FileFilter> { { QStringLiteral("Pictures"),
+                   { QStringLiteral("*.jpg"), QStringLiteral("*.gif"), QStringLiteral("*") } } };
         QTest::newRow("description without a pattern")
-            << QStringLiteral("Text|*.txt|Other") << QList<FileFilter> { { QStringLiteral("Text"), { QStringLiteral("*.txt") } },
-                                                          { QStringLiteral("Other"), every } };
-        QTest::newRow("empty pattern") << QStringLiteral("Any|") << QList<FileFilter> { { QStringLiteral("Any"), every } };
-        QTest::newRow("bar after the last pattern")
-            << QStringLiteral("Text|*.txt|") << QList<FileFilter> { { QStringLiteral("Text"), { QStringLiteral("*.txt") } } };
+            << QStringLiteral("Text|*.txt|Other")
+            << QList<FileFilter> { { QStringLiteral("Text"), { QStringLiteral("*.txt") } },
+                   { QStringLiteral("Other"), every } };
+        QTest::newRow("empty pattern")
+            << QStringLiteral("Any|") << QList<FileFilter> { { QStringLiteral("Any"), every } };
+        QTest::newRow("bar after the last pattern") << QStringLiteral(
+            "Text|*.txt|") << QList<FileFilter> { { QStringLiteral("Text"), { QStringLiteral("*.txt") } } };
         QTest::newRow("spaces in descriptions are kept")
-            << QStringLiteral("  Odd  |*.odd") << QList<FileFilter> { { QStringLiteral("  Odd  "), { QStringLiteral("*.odd") } } };
+            << QStringLiteral("  Odd  |*.odd")
+            << QList<FileFilter> { { QStringLiteral("  Odd  "), { QStringLiteral("*.odd") } } };
     }
 
     void parse()

@@ -84,8 +84,14 @@ QByteArray read(const QString& path)
     return file.readAll();
 }
 
-void putBigEndian16(QByteArray& bytes, qsizetype at, quint16 value) { qToBigEndian(value, bytes.data() + at); }
-void putLittleEndian16(QByteArray& bytes, qsizetype at, quint16 value) { qToLittleEndian(value, bytes.data() + at); }
+void putBigEndian16(QByteArray& bytes, qsizetype at, quint16 value)
+{
+    qToBigEndian(value, bytes.data() + at);
+}
+void putLittleEndian16(QByteArray& bytes, qsizetype at, quint16 value)
+{
+    qToLittleEndian(value, bytes.data() + at);
+}
 
 quint32 crc32(const QByteArray& bytes)
 {
@@ -149,8 +155,8 @@ void compareColor(const QImage& image, const QPoint& at, const QColor& expected)
                        .arg(expected.name())));
 }
 
-void compareQuarters(const QImage& image, const QColor& topLeft, const QColor& topRight, const QColor& bottomLeft,
-    const QColor& bottomRight)
+void compareQuarters(const QImage& image, const QColor& topLeft, const QColor& topRight,
+    const QColor& bottomLeft, const QColor& bottomRight)
 {
     const int w = image.width();
     const int h = image.height();
@@ -217,7 +223,8 @@ private Q_SLOTS:
         const QList<QColor> quarterTurn { Qt::blue, Qt::red, Qt::white, Qt::green };
         QTest::newRow("on its side") << path("on-its-side.jpg") << shownSize << quarterTurn;
         QTest::newRow("on its side, tall box") << path("on-its-side.jpg") << QSize(60, 200) << quarterTurn;
-        QTest::newRow("48 megapixels on its side") << path("large-on-its-side.jpg") << shownSize << quarterTurn;
+        QTest::newRow("48 megapixels on its side")
+            << path("large-on-its-side.jpg") << shownSize << quarterTurn;
         QTest::newRow("upside down") << path("upside-down.jpg") << shownSize
                                      << QList<QColor> { Qt::white, Qt::blue, Qt::green, Qt::red };
     }
@@ -302,7 +309,8 @@ private Q_SLOTS:
         clock.start();
         try {
             const QImage image = loadPicture(file, shownSize);
-            QFAIL(qPrintable(QStringLiteral("gave a %1 × %2 picture").arg(image.width()).arg(image.height())));
+            QFAIL(
+                qPrintable(QStringLiteral("gave a %1 × %2 picture").arg(image.width()).arg(image.height())));
         } catch (const Failure& failure) {
             QVERIFY2(failure.description().contains(file), qPrintable(failure.description()));
         }

@@ -38,8 +38,7 @@ const QPoint onImage1(160, 150);
 // Calls answer with the modal dialog of type T once it shows, and rejects the dialog if the answer
 // left it open (a failed check returns early). When none showed within ten seconds, every modal
 // dialog is rejected so that the test ends and tells; the flag then stays false.
-template<typename T>
-std::shared_ptr<bool> answerWhenShown(std::function<void(T*)> answer)
+template <typename T> std::shared_ptr<bool> answerWhenShown(std::function<void(T*)> answer)
 {
     auto answered = std::make_shared<bool>(false);
     auto* poll = new QTimer(qApp);
@@ -90,7 +89,8 @@ QByteArray settingsFile(const QString& face, const QString& size, bool bold, boo
     const QString& picture = {})
 {
     const auto word = [](bool on) { return on ? QStringLiteral("True") : QStringLiteral("False"); };
-    const QStringList lines { face, size, word(bold), word(italic), word(false), word(false), QString::number(color), picture };
+    const QStringList lines { face, size, word(bold), word(italic), word(false), word(false),
+        QString::number(color), picture };
     return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
 }
 
@@ -133,10 +133,11 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("start");
         const QColor windowText(0, 100, 0);
         QTest::newRow("no settings: black") << QByteArray() << QColor(Qt::black);
-        QTest::newRow("saved red") << settingsFile(QStringLiteral("DejaVu Sans"), QStringLiteral("12"), false, false, 0xFF)
-                                   << QColor(Qt::red);
-        QTest::newRow("saved window text colour")
-            << settingsFile(QStringLiteral("DejaVu Sans"), QStringLiteral("12"), false, false, windowTextColor) << windowText;
+        QTest::newRow("saved red") << settingsFile(QStringLiteral("DejaVu Sans"), QStringLiteral("12"), false,
+            false, 0xFF) << QColor(Qt::red);
+        QTest::newRow("saved window text colour") << settingsFile(
+            QStringLiteral("DejaVu Sans"), QStringLiteral("12"), false, false, windowTextColor)
+                                                  << windowText;
     }
 
     void colourDialogStartsFromTheRecordAndColoursTheCaptions()
@@ -167,7 +168,8 @@ private Q_SLOTS:
 
     void fontDialogGivesFaceSizeEffectsAndColour()
     {
-        if (const QString missing = missingFamily({ QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif") });
+        if (const QString missing
+            = missingFamily({ QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif") });
             !missing.isEmpty())
             QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
         openWindow(settingsFile(QStringLiteral("DejaVu Sans"), QStringLiteral("12"), false, false, 0xFF));
@@ -185,7 +187,8 @@ private Q_SLOTS:
             auto* colorButton = dialog->findChild<QPushButton*>(QStringLiteral("colorButton"));
             QVERIFY(colorButton);
             colorButton->click();
-            QFont font = QFontDatabase::font(QStringLiteral("DejaVu Serif"), QStringLiteral("Bold Italic"), 20);
+            QFont font
+                = QFontDatabase::font(QStringLiteral("DejaVu Serif"), QStringLiteral("Bold Italic"), 20);
             font.setUnderline(true);
             dialog->setCurrentFont(font);
             click(dialog, QDialogButtonBox::Ok);
@@ -225,8 +228,10 @@ private Q_SLOTS:
         QTest::newRow("bold, not condensed") << sans << true << false << sans << true << false;
         QTest::newRow("italic") << serif << false << true << serif << false << true;
         // A face with one style shows it, and the caption then is what the user saw chosen.
-        QTest::newRow("face with only a regular style") << gothic << true << false << gothic << false << false;
-        QTest::newRow("face drawn by its stand-in") << QStringLiteral("ＭＳ ゴシック") << true << false << gothic << false << false;
+        QTest::newRow("face with only a regular style")
+            << gothic << true << false << gothic << false << false;
+        QTest::newRow("face drawn by its stand-in")
+            << QStringLiteral("ＭＳ ゴシック") << true << false << gothic << false << false;
     }
 
     void fontDialogLeftAloneGivesWhatItShows()
@@ -287,7 +292,8 @@ private Q_SLOTS:
         writeFile(pictures.filePath(QStringLiteral("notes.txt")), "notes");
         writeFile(pictures.filePath(QStringLiteral("README")), "no dot in this name");
         const QString lastPicture = pictures.filePath(QStringLiteral("photo.jpg"));
-        openWindow(settingsFile(QStringLiteral("DejaVu Sans"), QStringLiteral("12"), false, false, 0, lastPicture));
+        openWindow(
+            settingsFile(QStringLiteral("DejaVu Sans"), QStringLiteral("12"), false, false, 0, lastPicture));
 
         QStringList types;
         int typeAtStart = -1;
@@ -322,8 +328,8 @@ private Q_SLOTS:
         QCOMPARE(typeAtStart, 0);
         QCOMPARE(startSelection, QStringList { lastPicture });
         QCOMPARE(allFiles,
-            QStringList({ QStringLiteral("CAMERA.JPG"), QStringLiteral("README"), QStringLiteral("drawing.bmp"),
-                QStringLiteral("notes.txt"), QStringLiteral("photo.jpg") }));
+            QStringList({ QStringLiteral("CAMERA.JPG"), QStringLiteral("README"),
+                QStringLiteral("drawing.bmp"), QStringLiteral("notes.txt"), QStringLiteral("photo.jpg") }));
         QCOMPARE(jpegFiles, QStringList({ QStringLiteral("CAMERA.JPG"), QStringLiteral("photo.jpg") }));
         QCOMPARE(m_window->state().CommonDialog1.FileName, pictures.filePath(QStringLiteral("CAMERA.JPG")));
         QCOMPARE(m_window->state().Image1Picture.size(), QSize(321, 241));
@@ -421,7 +427,8 @@ private Q_SLOTS:
         delete japanese;
         QVERIFY(*answered);
         const auto isJapanese = [](const QString& text) {
-            return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x3040 && c.unicode() <= 0x9FFF; });
+            return std::any_of(text.begin(), text.end(),
+                [](QChar c) { return c.unicode() >= 0x3040 && c.unicode() <= 0x9FFF; });
         };
         QVERIFY2(isJapanese(title), qPrintable(title));
         QVERIFY2(isJapanese(cancel), qPrintable(cancel));
@@ -440,7 +447,10 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
 
-    void doubleClick(const QPoint& point) { QTest::mouseDClick(m_window->windowHandle(), Qt::LeftButton, {}, point); }
+    void doubleClick(const QPoint& point)
+    {
+        QTest::mouseDClick(m_window->windowHandle(), Qt::LeftButton, {}, point);
+    }
 
     static QString missingFamily(const QStringList& families)
     {

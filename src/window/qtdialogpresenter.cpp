@@ -40,7 +40,8 @@ std::optional<ColorValue> QtDialogPresenter::chooseColor(const DialogRecord& rec
     QColorDialog dialog(m_window);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     // A system colour starts the dialog from the colour that it shows here.
-    dialog.setCurrentColor(record.Flags & startFromColor ? toQColor(record.Color, m_window->palette()) : QColor(Qt::black));
+    dialog.setCurrentColor(
+        record.Flags & startFromColor ? toQColor(record.Color, m_window->palette()) : QColor(Qt::black));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return fromQColor(dialog.selectedColor());
@@ -68,10 +69,13 @@ std::optional<QString> QtDialogPresenter::chooseFile(const DialogRecord& record)
     const QList<FileFilter> entries = parseFileFilter(record.Filter);
     QStringList nameFilters;
     for (const FileFilter& entry : entries)
-        nameFilters << QStringLiteral("%1 (%2)").arg(entry.description, entry.patterns.join(u' ')).simplified();
+        nameFilters
+            << QStringLiteral("%1 (%2)").arg(entry.description, entry.patterns.join(u' ')).simplified();
     if (!nameFilters.isEmpty()) {
         dialog.setNameFilters(nameFilters);
-        const int index = record.FilterIndex >= 1 && record.FilterIndex <= nameFilters.size() ? record.FilterIndex - 1 : 0;
+        const int index = record.FilterIndex >= 1 && record.FilterIndex <= nameFilters.size()
+            ? record.FilterIndex - 1
+            : 0;
         dialog.selectNameFilter(nameFilters[index]);
         // The list shows each description as the filter gives it, spaces and all, while the
         // dialog goes on using the patterns above by their place in the list.
