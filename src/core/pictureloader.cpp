@@ -15,6 +15,7 @@ class PictureFile : public QFile {
 public:
     using QFile::QFile;
     bool readPastEnd() const { return m_readPastEnd; }
+    bool readShort() const { return m_readShort; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override
@@ -22,11 +23,14 @@ protected:
         const qint64 count = QFile::readData(data, maxSize);
         if (count == 0 && maxSize > 0)
             m_readPastEnd = true;
+        if (count >= 0 && count < maxSize)
+            m_readShort = true;
         return count;
     }
 
 private:
     bool m_readPastEnd = false;
+    bool m_readShort = false;
 };
 
 bool decoderPadsCutOffFiles(const QByteArray& format) { return format == "jpeg" || format == "gif"; }
@@ -65,6 +69,10 @@ QImage loadPicture(const QString& fileName, const QSize& size)
     if (image.isNull())
         throw Failure(QStringLiteral("The picture %1 cannot be read: %2").arg(fileName, reader.errorString()));
     if (file.readPastEnd() && decoderPadsCutOffFiles(format))
+        throw Failure(QStringLiteral("The picture file %1 is cut off.").arg(fileName));
+    // The bitmap decoder asks for each row's bytes exactly and keeps the rows it got, leaving
+    // the rest of the picture unwritten; a row it asked for and did not get is a cut-off file.
+    if (file.readShort() && format == "bmp")
         throw Failure(QStringLiteral("The picture file %1 is cut off.").arg(fileName));
 
     // Formats that paint without a conversion.
