@@ -9,6 +9,7 @@ the rounds go into a small Markdown table.
 
 import argparse
 import datetime
+import json
 import os
 import re
 import shutil
@@ -42,6 +43,12 @@ START_CASES = [
 ]
 IDLE_CASES = [case for case in START_CASES if case[0] in (
     "sorvane, 1920x1080 photo", "sorvane, 8000x6000 photo", "xclock -digital -update 1", "minimal Qt window")]
+
+
+def baseline_cases(table):
+    """The clock's cases again, run with the baseline build."""
+    return [("baseline " + name, "baseline", photo, settings)
+            for name, kind, photo, settings in table if kind == "sorvane"]
 
 
 def log(text):
@@ -100,6 +107,7 @@ class Bench:
         self.options = options
         self.clock = Path(options.clock).resolve()
         self.helpers = Path(options.helpers).resolve()
+        self.baseline = Path(options.baseline).resolve() if options.baseline else None
         self.work = Path(options.work).resolve()
         if self.work.exists():
             shutil.rmtree(self.work)
@@ -114,19 +122,21 @@ class Bench:
 
     # --- programs ---------------------------------------------------------------------------
 
-    def program_folder(self, photo, with_settings=True):
+    def program_folder(self, clock, photo, with_settings=True):
         """A fresh program folder holding a copy of the clock and, if asked, its settings file."""
         self.counter += 1
         folder = self.work / f"program-{self.counter:03d}"
         folder.mkdir()
-        shutil.copy2(self.clock, folder / "sorvane")
+        shutil.copy2(clock, folder / "sorvane")
         if with_settings:
             (folder / "sorvane.dat").write_bytes(settings_bytes(photo))
         return folder
 
     def command(self, kind, photo=None, with_settings=True):
         if kind == "sorvane":
-            return [str(self.program_folder(photo, with_settings) / "sorvane")]
+            return [str(self.program_folder(self.clock, photo, with_settings) / "sorvane")]
+        if kind == "baseline":
+            return [str(self.program_folder(self.baseline, photo, with_settings) / "sorvane")]
         if kind == "xclock":
             return ["xclock", "-digital", "-update", "1"]
         if kind == "minimal":
@@ -185,13 +195,17 @@ class Bench:
 
     # --- phases -----------------------------------------------------------------------------
 
-    def start_cases(self):
+    def cases(self, table):
+        if self.baseline:
+            table = table + baseline_cases(table)
         return [(name, lambda kind=kind, photo=photo, settings=settings: self.command(
-            kind, self.photos.get(photo), settings)) for name, kind, photo, settings in START_CASES]
+            kind, self.photos.get(photo), settings)) for name, kind, photo, settings in table]
+
+    def start_cases(self):
+        return self.cases(START_CASES)
 
     def idle_cases(self):
-        return [(name, lambda kind=kind, photo=photo, settings=settings: self.command(
-            kind, self.photos.get(photo), settings)) for name, kind, photo, settings in IDLE_CASES]
+        return self.cases(IDLE_CASES)
 
     def start_round(self, number, results):
         cases = self.start_cases()
@@ -431,6 +445,23 @@ def report(results, extra, options):
         out.append(f"| {label} | {fmt(value, 2)} | {goal} |")
     out.append("")
 
+    if options.baseline:
+        out.append(f"Against the baseline build {options.baseline} (medians of the same rounds):")
+        out.append("")
+        out.append("| figure | baseline | this build | this / baseline |")
+        out.append("|---|---:|---:|---:|")
+        for name, kind, *_ in START_CASES:
+            if kind != "sorvane":
+                continue
+            for key in ("start ms", "start peak MiB", "idle CPU %", "idle RSS MiB"):
+                old = m.get("baseline " + name, {}).get(key)
+                new = m.get(name, {}).get(key)
+                if old is None or new is None:
+                    continue
+                out.append(f"| {name}: {key} | {fmt(old, 4 if '%' in key else 1)} | {fmt(new, 4 if '%' in key else 1)} "
+                           f"| {fmt(new / old if old else None, 2)} |")
+        out.append("")
+
     if "callgrind" in extra:
         out.append(f"Callgrind, one interval of {options.callgrind_seconds:.0f} s of idle ticking inside one minute "
                    "(counters zeroed, then dumped, with callgrind_control):")
@@ -460,6 +491,7 @@ def main():
     parser.add_argument("--helpers", required=True, help="the folder with mapwait and minimalwindow")
     parser.add_argument("--work", default=str(HERE / "build-run"), help="scratch folder, emptied first")
     parser.add_argument("--images", default=str(HERE / "build-images"), help="where the photographs are kept")
+    parser.add_argument("--baseline", help="another build of the clock, measured alongside for a before and after")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--idle", type=float, default=60.0, help="seconds of idle ticking measured a round")
     parser.add_argument("--warmup", type=float, default=5.0)
@@ -470,7 +502,10 @@ def main():
     options = parser.parse_args()
     options.commit = subprocess.run(["git", "-C", str(ROOT), "rev-parse", "--short", "HEAD"],
                                     capture_output=True, text=True).stdout.strip() or "unknown"
-    results, extra = Bench(options).run()
+    bench = Bench(options)
+    results, extra = bench.run()
+    # Every sample, for a closer look than the medians give.
+    (bench.work / "samples.json").write_text(json.dumps({"results": results, "extra": extra}, indent=1))
     text = report(results, extra, options)
     Path(options.output).parent.mkdir(parents=True, exist_ok=True)
     Path(options.output).write_text(text + "\n")

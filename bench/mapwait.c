@@ -78,7 +78,7 @@ int main(int argc, char** argv)
 
     xcb_connection_t* connection = xcb_connect(NULL, NULL);
     if (xcb_connection_has_error(connection)) {
-        fprintf(stderr, "mapwait: cannot open the display\n");
+        fprintf(stderr, "mapwait: cannot open the display (xcb error %d)\n", xcb_connection_has_error(connection));
         return 2;
     }
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
