@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QIntValidator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -227,11 +228,12 @@ private Q_SLOTS:
         QTest::newRow("bold oblique") << sans << true << true << sans << true << true;
         QTest::newRow("bold, not condensed") << sans << true << false << sans << true << false;
         QTest::newRow("italic") << serif << false << true << serif << false << true;
-        // A face with one style shows it, and the caption then is what the user saw chosen.
+        // A face with one style keeps the record's bold and italic in the dialog's boxes.
         QTest::newRow("face with only a regular style")
-            << gothic << true << false << gothic << false << false;
+            << gothic << true << false << gothic << true << false;
         QTest::newRow("face drawn by its stand-in")
-            << QStringLiteral("ＭＳ ゴシック") << true << false << gothic << false << false;
+            << QStringLiteral("ＭＳ ゴシック") << true << false << gothic << true << false;
+        QTest::newRow("one-style face, italic") << gothic << false << true << gothic << false << true;
     }
 
     void fontDialogLeftAloneGivesWhatItShows()
@@ -263,6 +265,49 @@ private Q_SLOTS:
         QCOMPARE(style.size().points(), 14.0);
         QCOMPARE(style.foreColor(), 0x00808080);
         QCOMPARE(m_window->label2()->captionStyle(), style);
+    }
+
+    void boldAndItalicBoxesFollowTheStyleList()
+    {
+        if (const QString missing = missingFamily({ QStringLiteral("DejaVu Sans"), QStringLiteral("IPAGothic") });
+            !missing.isEmpty())
+            QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
+        DialogRecord record;
+        record.Flags = 257;
+        record.FontName = QStringLiteral("IPAGothic");
+        record.FontSize = 14;
+        record.FontBold = true;
+        FontDialog dialog(record);
+        auto* bold = dialog.findChild<QCheckBox*>(QStringLiteral("boldBox"));
+        auto* italic = dialog.findChild<QCheckBox*>(QStringLiteral("italicBox"));
+        QVERIFY(bold && italic);
+        QVERIFY(bold->isChecked());
+        QVERIFY(dialog.choice().bold);
+
+        // Another size typed in keeps the boxes of a face with one style.
+        QLineEdit* sizeEdit = nullptr;
+        for (QLineEdit* edit : dialog.findChildren<QLineEdit*>())
+            if (qobject_cast<const QIntValidator*>(edit->validator()))
+                sizeEdit = edit;
+        QVERIFY(sizeEdit);
+        sizeEdit->selectAll();
+        QTest::keyClicks(sizeEdit, QStringLiteral("20"));
+        QVERIFY(bold->isChecked());
+        QCOMPARE(dialog.choice().size, 20.0f);
+        QVERIFY(dialog.choice().bold);
+
+        // Another face takes the boxes from the style the list shows.
+        dialog.setCurrentFont(QFontDatabase::font(QStringLiteral("DejaVu Sans"), QStringLiteral("Book"), 12));
+        QVERIFY(!bold->isChecked());
+        QVERIFY(!italic->isChecked());
+
+        // A box picks the face's own style where it has one.
+        italic->setChecked(true);
+        QVERIFY(dialog.currentFont().style() != QFont::StyleNormal);
+        QCOMPARE(dialog.currentFont().family(), QStringLiteral("DejaVu Sans"));
+        const FontChoice choice = dialog.choice();
+        QVERIFY(choice.italic);
+        QVERIFY(!choice.bold);
     }
 
     void escapeCancelsTheFontDialog()
@@ -362,7 +407,8 @@ private Q_SLOTS:
         QVERIFY(!dialog.findChild<QPushButton*>(QStringLiteral("colorButton")));
         auto* underline = dialog.findChild<QCheckBox*>();
         QVERIFY(underline);
-        QVERIFY(underline->parentWidget()->isHidden());
+        QVERIFY(underline->isHidden());
+        QVERIFY(!dialog.findChild<QCheckBox*>(QStringLiteral("boldBox"))->isHidden());
         QFont font = dialog.currentFont();
         font.setUnderline(false);
         font.setStrikeOut(true);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QColorDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <cmath>
 #include <tuple>
@@ -77,15 +79,87 @@ FontDialog::FontDialog(const DialogRecord& record, QWidget* parent)
     setOption(QFontDialog::DontUseNativeDialog);
     setCurrentFont(startFont(record));
 
-    // Strikethrough and underline are the only check boxes of the dialog, in its effects box.
-    QCheckBox* effect = findChild<QCheckBox*>();
-    QWidget* effects = effect ? effect->parentWidget() : nullptr;
-    if (m_offersEffects)
+    // Strikethrough and underline are the only check boxes of Qt's dialog, in its effects box.
+    const QList<QCheckBox*> effectBoxes = findChildren<QCheckBox*>();
+    QWidget* effects = effectBoxes.isEmpty() ? nullptr : effectBoxes.first()->parentWidget();
+    if (m_offersEffects) {
         addColorTo(effects);
-    else if (effects)
-        effects->hide();
+    } else {
+        for (QCheckBox* box : effectBoxes)
+            box->hide();
+    }
+    addStyleBoxesTo(effects);
     m_sample = findChild<QLineEdit*>(QStringLiteral("qt_fontDialog_sampleEdit"));
+    m_bold->setChecked(record.FontBold);
+    m_italic->setChecked(record.FontItalic);
+    m_listFamily = currentFont().family();
+    m_listStyle = QFontDatabase::styleString(currentFont());
+    connect(this, &QFontDialog::currentFontChanged, this, &FontDialog::styleListChanged);
+    connect(m_bold, &QCheckBox::toggled, this, &FontDialog::styleBoxToggled);
+    connect(m_italic, &QCheckBox::toggled, this, &FontDialog::styleBoxToggled);
     setColor(m_color);
+    showSample();
+}
+
+void FontDialog::addStyleBoxesTo(QWidget* effects)
+{
+    // Many faces, Japanese ones above all, come in one style, which the list alone could never
+    // make bold or italic; the captions draw such a face bold or slanted all the same.
+    QWidget* parent = effects ? effects : this;
+    m_bold = new QCheckBox(QCoreApplication::translate("QFontDatabase", "Bold"), parent);
+    m_bold->setObjectName(QStringLiteral("boldBox"));
+    m_italic = new QCheckBox(QCoreApplication::translate("QFontDatabase", "Italic"), parent);
+    m_italic->setObjectName(QStringLiteral("italicBox"));
+    QLayout* layout = effects && effects->layout() ? effects->layout() : this->layout();
+    layout->addWidget(m_bold);
+    layout->addWidget(m_italic);
+}
+
+void FontDialog::styleListChanged(const QFont& font)
+{
+    if (m_followingBoxes)
+        return;
+    // A new size or effect keeps the boxes; only another face or style sets them.
+    const QString style = QFontDatabase::styleString(font);
+    if (font.family() != m_listFamily || style != m_listStyle) {
+        m_listFamily = font.family();
+        m_listStyle = style;
+        const QSignalBlocker boldBlocker(m_bold);
+        const QSignalBlocker italicBlocker(m_italic);
+        m_bold->setChecked(font.weight() >= QFont::DemiBold);
+        m_italic->setChecked(font.style() != QFont::StyleNormal);
+    }
+    showSample();
+}
+
+void FontDialog::styleBoxToggled()
+{
+    const QFont font = currentFont();
+    const QString style = matchingStyle(font.family(), m_bold->isChecked(), m_italic->isChecked());
+    const QFont styled = QFontDatabase::font(font.family(), style, font.pointSize());
+    if (!style.isEmpty() && (styled.weight() >= QFont::DemiBold) == m_bold->isChecked()
+        && (styled.style() != QFont::StyleNormal) == m_italic->isChecked()) {
+        QFont next = styled;
+        next.setPointSize(font.pointSize());
+        next.setUnderline(font.underline());
+        next.setStrikeOut(font.strikeOut());
+        m_followingBoxes = true;
+        setCurrentFont(next);
+        m_followingBoxes = false;
+        m_listFamily = next.family();
+        m_listStyle = QFontDatabase::styleString(next);
+    }
+    showSample();
+}
+
+void FontDialog::showSample()
+{
+    if (!m_sample)
+        return;
+    QFont font = currentFont();
+    font.setBold(m_bold->isChecked());
+    font.setItalic(m_italic->isChecked());
+    m_sample->setFont(font);
 }
 
 void FontDialog::addColorTo(QWidget* effects)
@@ -141,10 +215,9 @@ FontChoice FontDialog::choice() const
     FontChoice choice;
     choice.name = font.family();
     choice.size = float(font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF());
-    // A style's name may say more than bold and italic ("Condensed Bold Oblique"); what the
-    // captions take is its weight and its slant.
-    choice.bold = font.weight() >= QFont::DemiBold;
-    choice.italic = font.style() != QFont::StyleNormal;
+    // The boxes follow the list's style and say what the sample shows.
+    choice.bold = m_bold->isChecked();
+    choice.italic = m_italic->isChecked();
     if (m_offersEffects) {
         choice.underline = font.underline();
         choice.strikethru = font.strikeOut();

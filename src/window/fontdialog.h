@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFontDialog>
 
+class QCheckBox;
 class QFrame;
 class QLineEdit;
 
@@ -20,12 +21,23 @@ public:
     FontChoice choice() const;
 
 private:
+    void addStyleBoxesTo(QWidget* effects);
     void addColorTo(QWidget* effects);
     void pickColor();
+    // The list's style sets the boxes; a box picks the family's matching style where it has one.
+    void styleListChanged(const QFont& font);
+    void styleBoxToggled();
+    void showSample();
 
     const DialogRecord m_record;
     const bool m_offersEffects;
     QColor m_color;
     QFrame* m_swatch = nullptr;
     QLineEdit* m_sample = nullptr;
+    QCheckBox* m_bold = nullptr;
+    QCheckBox* m_italic = nullptr;
+    bool m_followingBoxes = false;
+    // The family and style of the list that the boxes were last set from.
+    QString m_listFamily;
+    QString m_listStyle;
 };
