@@ -1,6 +1,7 @@
 #include "fontdialog.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QColorDialog>
@@ -110,9 +111,14 @@ void FontDialog::addStyleBoxesTo(QWidget* effects)
     m_bold->setObjectName(QStringLiteral("boldBox"));
     m_italic = new QCheckBox(QCoreApplication::translate("QFontDatabase", "Italic"), parent);
     m_italic->setObjectName(QStringLiteral("italicBox"));
-    QLayout* layout = effects && effects->layout() ? effects->layout() : this->layout();
-    layout->addWidget(m_bold);
-    layout->addWidget(m_italic);
+    // Above the effects, where a style belongs.
+    if (auto* box = qobject_cast<QBoxLayout*>(effects ? effects->layout() : nullptr)) {
+        box->insertWidget(0, m_bold);
+        box->insertWidget(1, m_italic);
+    } else {
+        layout()->addWidget(m_bold);
+        layout()->addWidget(m_italic);
+    }
 }
 
 void FontDialog::styleListChanged(const QFont& font)
