@@ -261,8 +261,8 @@ private Q_SLOTS:
         QCOMPARE(style.faceName(), shownFamily);
         QVERIFY2(style.bold() == shownBold, qPrintable(shownStyle));
         QVERIFY2(style.italic() == shownItalic, qPrintable(shownStyle));
-        // The dialog offers whole sizes.
-        QCOMPARE(style.size().points(), 14.0);
+        // The dialog offers whole sizes, and a size left as shown stays exact.
+        QCOMPARE(style.size().points(), 14.25);
         QCOMPARE(style.foreColor(), 0x00808080);
         QCOMPARE(m_window->label2()->captionStyle(), style);
     }

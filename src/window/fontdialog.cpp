@@ -221,6 +221,9 @@ FontChoice FontDialog::choice() const
     FontChoice choice;
     choice.name = font.family();
     choice.size = float(font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF());
+    // The dialog offers whole sizes; a size such as 14.25 that the user left as shown stays exact.
+    if (std::isfinite(m_record.FontSize) && m_record.FontSize > 0 && float(qRound(m_record.FontSize)) == choice.size)
+        choice.size = m_record.FontSize;
     // The boxes follow the list's style and say what the sample shows.
     choice.bold = m_bold->isChecked();
     choice.italic = m_italic->isChecked();
