@@ -18,10 +18,38 @@ runTests() {
     ctest --test-dir build --output-on-failure
 }
 
+# The whole suite again, end-to-end tests included, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a build directory of its own.
+testWithSanitizers() {
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+    cmake --build build-asan -j"$(nproc)"
+    LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" UBSAN_OPTIONS="print_stacktrace=1" \
+        ctest --test-dir build-asan --output-on-failure
+}
+
+# The settings file reader under libFuzzer, built with clang: the committed corpus once, then
+# new inputs for a bounded time. SORVANE_FUZZ_SECONDS sets how long.
+fuzzSettingsReader() {
+    cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DSORVANE_FUZZ=ON -DSORVANE_E2E=OFF \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
+    cmake --build build-fuzz -j"$(nproc)" --target fuzz_settings
+    ctest --test-dir build-fuzz -L fuzz --output-on-failure
+    local found
+    found=$(mktemp -d)
+    build-fuzz/tests/fuzz/fuzz_settings -max_total_time="${SORVANE_FUZZ_SECONDS:-75}" -timeout=5 \
+        -rss_limit_mb=1024 -max_len=70000 -dict=tests/fuzz/settings.dict -artifact_prefix=build-fuzz/ \
+        "$found" tests/fuzz/corpus
+    rm -rf "$found"
+}
+
 stages=(
     installDependencies
     buildProgram
     runTests
+    testWithSanitizers
+    fuzzSettingsReader
 )
 
 for stage in "${stages[@]}"; do
