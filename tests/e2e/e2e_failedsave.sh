@@ -50,6 +50,15 @@ case "${3:-}" in
     [ "$(ls -A "$folder" | tr '\n' ' ')" = "sorvane sorvane.dat " ] \
         || fail "expected no other file left in the program folder; it holds: $(ls -A "$folder" | tr '\n' ' ')"
     log "message: $message"
+
+    # A SIGTERM while the message box waits for the user ends the program all the same.
+    log "SIGTERM while the message box is shown"
+    start_clock "$folder"
+    close_window "$CLOCK_WINDOW"
+    wait_for_new_window "$CLOCK_WINDOW" >/dev/null || fail "expected the message box again; none appeared"
+    kill -s TERM "$CLOCK_PID"
+    expect_exit 1 "SIGTERM with the message box shown"
+    [ "$(ls -A "$folder/sorvane.dat")" = "kept" ] || fail "expected the folder sorvane.dat to stay as it was"
     ;;
 fulldisk)
     probe=$(mktemp -d "$WORK/probe.XXXXXX")
