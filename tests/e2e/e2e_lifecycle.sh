@@ -116,4 +116,31 @@ close_window "$CLOCK_WINDOW"
 expect_exit 0 "the close after the restart"
 seen=$(hex_of "$folder/sorvane.dat")
 [ "$seen" = "$saved" ] || fail "expected the close to write back the same settings; before: $saved; after: $seen"
+# ---- A photograph that is no longer a picture: the clock starts with the rest applied.
+for kind in deleted "text file" "cut-off JPEG" "named pipe"; do
+    log "saved photograph: $kind"
+    folder=$(new_program_folder)
+    picture="$folder/photo of the day.jpg"
+    case "$kind" in
+    deleted) ;;
+    "text file") echo "no picture here" >"$picture" ;;
+    "cut-off JPEG")
+        "$IM_CONVERT" -size 400x300 plasma:fractal -quality 90 "$WORK/whole.jpg" || fail "ImageMagick could not make a picture"
+        head -c $(($(stat -c %s "$WORK/whole.jpg") / 2)) "$WORK/whole.jpg" >"$picture"
+        ;;
+    "named pipe") mkfifo "$picture" ;;
+    esac
+    write_settings "$folder/sorvane.dat" 14.25 True False False False 255 "$picture"
+    saved=$(hex_of "$folder/sorvane.dat")
+    start_clock "$folder"
+    wait_until "$WAIT_SECONDS" red_letters \
+        || fail "expected red letters although the photograph is a $kind; red pixels: time $time_red, date $date_red (in $shot)"
+    background=$(pixel_at "$shot" 321 241)
+    empty=$(count_near "$shot" 0 45 321 196 "$background" 0)
+    [ "$empty" -eq $((321 * 196)) ] || fail "expected no photograph when it is a $kind; $((321 * 196 - empty)) pixels differ from the background"
+    close_window "$CLOCK_WINDOW"
+    expect_exit 0 "the close with a photograph that is a $kind"
+    seen=$(hex_of "$folder/sorvane.dat")
+    [ "$seen" = "$saved" ] || fail "expected the path kept when the photograph is a $kind; before: $saved; after: $seen"
+done
 log "passed"

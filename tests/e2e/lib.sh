@@ -55,7 +55,7 @@ trap 'exit 130' INT TERM HUP
 
 fail() {
     echo "[$TEST_NAME] FAIL: $*" >&2
-    [ -n "$CLOCK_WINDOW" ] && screenshot_root "failure" >/dev/null 2>&1
+    [ -n "$XVFB_PID" ] && screenshot_root "failure" >/dev/null 2>&1
     exit 1
 }
 
