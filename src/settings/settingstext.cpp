@@ -2,8 +2,6 @@
 
 #include "failure.h"
 
-#include <QRegularExpression>
-
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -22,6 +20,26 @@ QByteArray plainDigits(const QString& text)
     QByteArray digits = text.trimmed().toLatin1();
     if (digits.startsWith('+'))
         digits.remove(0, 1);
+    return digits;
+}
+
+// A sign, then ASCII digits with at most one "." or "," among them when a fraction is allowed.
+// A plain scan rather than a regular expression, which would load its library at every start.
+bool isPlainNumber(QStringView text, bool fractionAllowed)
+{
+    text = text.trimmed();
+    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-'))
+        text = text.sliced(1);
+    bool digits = false;
+    bool separator = false;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            digits = true;
+        else if (fractionAllowed && !separator && (c == u'.' || c == u','))
+            separator = true;
+        else
+            return false;
+    }
     return digits;
 }
 
@@ -62,8 +80,7 @@ double cellNumber(const SettingsCell& cell)
 {
     if (!cell)
         return 0.0;
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)$"));
-    if (!number.match(cell->trimmed()).hasMatch())
+    if (!isPlainNumber(*cell, true))
         throw notA("number", *cell);
     const QByteArray digits = plainDigits(*cell).replace(',', '.');
     double value = 0.0;
@@ -97,8 +114,7 @@ qint32 cellInt32(const SettingsCell& cell)
 {
     if (!cell)
         return 0;
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!whole.match(cell->trimmed()).hasMatch())
+    if (!isPlainNumber(*cell, false))
         throw notA("whole number", *cell);
     const QByteArray digits = plainDigits(*cell);
     qint32 value = 0;
