@@ -35,6 +35,22 @@ private:
 
 bool decoderPadsCutOffFiles(const QByteArray& format) { return format == "jpeg" || format == "gif"; }
 
+// The format of the kinds of file photographs come in, by their first bytes. Naming it spares
+// the reader asking every image plugin, which would load them all.
+QByteArray formatByFirstBytes(QIODevice& file)
+{
+    const QByteArray head = file.peek(8);
+    if (head.startsWith("\xFF\xD8\xFF"))
+        return "jpeg";
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return "gif";
+    if (head.startsWith("\x89PNG\r\n\x1A\n"))
+        return "png";
+    if (head.startsWith("BM"))
+        return "bmp";
+    return {};
+}
+
 } // namespace
 
 QImage loadPicture(const QString& fileName, const QSize& size)
@@ -52,11 +68,14 @@ QImage loadPicture(const QString& fileName, const QSize& size)
     // Unbuffered, every read of the decoder reaches the file, so a read past its end shows.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw Failure(QStringLiteral("The picture file %1 cannot be opened: %2").arg(fileName, file.errorString()));
-    const QByteArray format = QImageReader::imageFormat(&file);
+    QByteArray format = formatByFirstBytes(file);
+    if (format.isEmpty())
+        format = QImageReader::imageFormat(&file);
     if (format.isEmpty())
         throw Failure(QStringLiteral("%1 is no picture in a format this program reads.").arg(fileName));
 
     QImageReader reader(&file, format);
+    reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);
     // Decoding at the size shown keeps a phone's large photograph small in memory and quick:
     // a JPEG is then decoded at an eighth of its size at most. The reader scales before it

@@ -12,8 +12,26 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QLocale>
 #include <QMessageBox>
+
+namespace {
+
+// Read as the PNGs they are: letting Qt probe their format would load every image plugin at start.
+QIcon programIcon()
+{
+    QIcon icon;
+    for (const int size : { 16, 32, 48 }) {
+        QImageReader reader(QStringLiteral(":/icons/sorvane-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
+    return icon;
+}
+
+} // namespace
 
 Form1::Form1(const QString& settingsPath, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -24,10 +42,7 @@ Form1::Form1(const QString& settingsPath, QWidget* parent)
     setWindowTitle(QStringLiteral("Sorvane"));
     // The icons are compiled into a static library, whose resource the linker keeps only when it is named.
     Q_INIT_RESOURCE(icons);
-    QIcon icon;
-    for (const int size : { 16, 32, 48 })
-        icon.addFile(QStringLiteral(":/icons/sorvane-%1.png").arg(size), QSize(size, size));
-    setWindowIcon(icon);
+    setWindowIcon(programIcon());
     setFixedSize(clientSize);
     QPalette background = palette();
     background.setColor(QPalette::Window, toQColor(buttonFaceColor, background));
