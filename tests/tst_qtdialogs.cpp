@@ -361,8 +361,19 @@ private Q_SLOTS:
             jpegFiles = listedNames(dialog);
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             QVERIFY(name);
-            name->clear();
-            QTest::keyClicks(name, QStringLiteral("CAMERA.JPG"));
+            // The dialog may still put its first selection back into the name once it has
+            // listed the folder; a user would then type the name again, and so does the test.
+            const QString camera = pictures.filePath(QStringLiteral("CAMERA.JPG"));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    if (dialog->selectedFiles().value(0) != camera) {
+                        name->clear();
+                        QTest::keyClicks(name, QStringLiteral("CAMERA.JPG"));
+                        QTest::qWait(50);
+                    }
+                    return dialog->selectedFiles().value(0) == camera;
+                }(),
+                5000);
             click(dialog, QDialogButtonBox::Open);
         });
         doubleClick(onImage1);
