@@ -48,8 +48,8 @@ stages=(
     installDependencies
     buildProgram
     runTests
-    testWithSanitizers
     fuzzSettingsReader
+    testWithSanitizers
 )
 
 for stage in "${stages[@]}"; do
