@@ -1,5 +1,6 @@
 #include "failure.h"
 #include "pictureloader.h"
+#include "testfiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -41,13 +42,6 @@ QByteArray encoded(const QImage& image, const char* format)
     if (!writer.write(image))
         qFatal("Cannot write a %s test picture: %s", format, qPrintable(writer.errorString()));
     return bytes;
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("Cannot write %s", qPrintable(path));
 }
 
 // The outcome of one load: a picture of the size asked for, or a Failure. Anything else

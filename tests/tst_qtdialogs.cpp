@@ -4,6 +4,7 @@
 #include "form1.h"
 #include "picturecommand.h"
 #include "qtdialogpresenter.h"
+#include "testfiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -75,13 +76,6 @@ void click(QDialog* dialog, QDialogButtonBox::StandardButton which)
     }
     qWarning("No such button; the dialog is rejected");
     dialog->reject();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("Cannot write %s", qPrintable(path));
 }
 
 // The eight lines the clock reads at start: face, size, bold, italic, underline, strikethrough,
@@ -334,8 +328,8 @@ private Q_SLOTS:
         QVERIFY(picture.save(pictures.filePath(QStringLiteral("photo.jpg")), "JPEG"));
         QVERIFY(picture.save(pictures.filePath(QStringLiteral("CAMERA.JPG")), "JPEG"));
         QVERIFY(picture.save(pictures.filePath(QStringLiteral("drawing.bmp")), "BMP"));
-        writeFile(pictures.filePath(QStringLiteral("notes.txt")), "notes");
-        writeFile(pictures.filePath(QStringLiteral("README")), "no dot in this name");
+        writeBytes(pictures.filePath(QStringLiteral("notes.txt")), "notes");
+        writeBytes(pictures.filePath(QStringLiteral("README")), "no dot in this name");
         const QString lastPicture = pictures.filePath(QStringLiteral("photo.jpg"));
         openWindow(
             settingsFile(QStringLiteral("DejaVu Sans"), QStringLiteral("12"), false, false, 0, lastPicture));
@@ -498,7 +492,7 @@ private:
     void openWindow(const QByteArray& settings)
     {
         if (!settings.isEmpty())
-            writeFile(settingsPath(), settings);
+            writeBytes(settingsPath(), settings);
         m_window = std::make_unique<Form1>(settingsPath());
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

@@ -2,6 +2,7 @@
 #include "pictureloader.h"
 #include "settings.h"
 #include "settingsfile.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,20 +16,6 @@
 #include <new>
 
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // A file whose every line differs from the starting values, so each applied step shows.
 const QByteArray completeFile(
@@ -316,7 +303,7 @@ private Q_SLOTS:
         QFETCH(int, recordSteps);
         QFETCH(int, label1Steps);
         QFETCH(int, label2Steps);
-        QVERIFY(writeBytes(m_path, bytes));
+        writeBytes(m_path, bytes);
 
         WindowState state;
         FakeLoader pictures;
@@ -346,7 +333,7 @@ private Q_SLOTS:
 
     void emptyFileGivesUnsetValuesThenStopsAtTheFaceName()
     {
-        QVERIFY(writeBytes(m_path, {}));
+        writeBytes(m_path, {});
         WindowState state;
         FakeLoader pictures;
         LoadSettings(state, m_path, pictures.loader());
@@ -362,7 +349,7 @@ private Q_SLOTS:
 
     void sevenLinesLoadTheEmptyPicture()
     {
-        QVERIFY(writeBytes(m_path, withLine(8, "").chopped(2)));
+        writeBytes(m_path, withLine(8, "").chopped(2));
         WindowState state;
         state.CommonDialog1.FileName = QStringLiteral("/earlier/photo.jpg");
         state.Image1Picture = smallPicture();
@@ -398,7 +385,7 @@ private Q_SLOTS:
         QFETCH(int, line);
         QFETCH(QByteArray, text);
         QFETCH(int, label1Steps);
-        QVERIFY(writeBytes(m_path, withLine(line, text)));
+        writeBytes(m_path, withLine(line, text));
         WindowState state;
         FakeLoader pictures;
         LoadSettings(state, m_path, pictures.loader());
@@ -411,7 +398,7 @@ private Q_SLOTS:
 
     void missingPictureKeepsEverythingElse()
     {
-        QVERIFY(writeBytes(m_path, completeFile));
+        writeBytes(m_path, completeFile);
         WindowState state;
         QImage shown(3, 3, QImage::Format_RGB32);
         shown.fill(Qt::blue);
@@ -433,7 +420,7 @@ private Q_SLOTS:
 
     void anyExceptionEndsTheLoadQuietly()
     {
-        QVERIFY(writeBytes(m_path, completeFile));
+        writeBytes(m_path, completeFile);
         WindowState state;
         LoadSettings(state, m_path, [](const QString&) -> QImage { throw std::bad_alloc(); });
         QVERIFY(state.Label2.style == styleAfter(7));
@@ -459,7 +446,7 @@ private Q_SLOTS:
 
     void saveReplacesADamagedFile()
     {
-        QVERIFY(writeBytes(m_path, completeFile + "\r\nextra\r\nlines\r\n"));
+        writeBytes(m_path, completeFile + "\r\nextra\r\nlines\r\n");
         SaveSettings(WindowState {}, m_path);
         QCOMPARE(fileBytes(m_path), fileBytes(QStringLiteral(SORVANE_TEST_DATA "/settings/first-close.dat")));
     }
@@ -518,7 +505,7 @@ private Q_SLOTS:
         if (fileName == blocker)
             QVERIFY(QDir().mkdir(blockerPath));
         else
-            QVERIFY(writeBytes(blockerPath, "in the way"));
+            writeBytes(blockerPath, "in the way");
         const QString path = m_folder->filePath(fileName);
         try {
             SaveSettings(WindowState {}, path);
@@ -547,7 +534,7 @@ private Q_SLOTS:
         QFETCH(qint64, room);
         QFETCH(bool, withError);
         QFETCH(QString, reason);
-        QVERIFY(writeBytes(m_path, completeFile));
+        writeBytes(m_path, completeFile);
         {
             ShortWriteFile file(m_path, room, withError);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));

@@ -1,4 +1,5 @@
 #include "settingssaveloopstates.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QLocale>
@@ -11,14 +12,6 @@
 #include <thread>
 
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
 
 } // namespace
 
