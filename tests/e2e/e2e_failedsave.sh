@@ -19,8 +19,7 @@ close_and_read_message() {
     read_box() {
         import -window "$box" "png:$shot" 2>>"$ARTIFACTS/import.log" || return 1
         text=$(read_text "$shot")
-        case "$text" in *"Cannot save the settings"*) return 0 ;; esac
-        return 1
+        says "$text" "Cannot save the settings"
     }
     wait_until "$WAIT_SECONDS" read_box || fail "expected the message box to say \"Cannot save the settings\"; read: $text"
     process_alive "$CLOCK_PID" || fail "expected the clock to wait while its message box is shown"
@@ -40,11 +39,8 @@ case "${3:-}" in
     start_clock "$folder"
     message=$(close_and_read_message "sorvane.dat is a folder") || exit 1
     expect_exit 1 "the message box about the failed save"
-    # Line breaks put spaces where the reading sees them, so words are matched without spaces.
-    case "${message// /}" in
-    *"Cannotsavethesettingsto"*"/sorvane.dat:Filenamereferstoadirectory"*) ;;
-    *) fail "expected the message to name sorvane.dat and say it is a folder; it said: $message" ;;
-    esac
+    says "$message" "Cannot save the settings to" "/sorvane.dat: Filename refers to a directory" \
+        || fail "expected the message to name sorvane.dat and say it is a folder; it said: $message"
     [ -d "$folder/sorvane.dat" ] && [ "$(ls -A "$folder/sorvane.dat")" = "kept" ] \
         || fail "expected the folder sorvane.dat to stay as it was; it holds: $(ls -A "$folder/sorvane.dat" 2>&1)"
     [ "$(ls -A "$folder" | tr '\n' ' ')" = "sorvane sorvane.dat " ] \
@@ -87,10 +83,8 @@ fulldisk)
         rm -f "$folder/spare"
         message=$(close_and_read_message "the disk is full") || exit 1
         expect_exit 1 "the message box about the full disk"
-        case "${message// /}" in
-        *"Cannotsavethesettingsto"*"/sorvane.dat:Nospaceleftondevice"*) ;;
-        *) fail "expected the message to say the disk is full; it said: $message" ;;
-        esac
+        says "$message" "Cannot save the settings to" "/sorvane.dat: No space left on device" \
+            || fail "expected the message to say the disk is full; it said: $message"
         cmp -s "$folder/sorvane.dat" "$WORK/old.dat" \
             || fail "expected the old settings file intact; it is now $(stat -c %s "$folder/sorvane.dat") bytes, was $(stat -c %s "$WORK/old.dat")"
         [ "$(ls -A "$folder" | tr '\n' ' ')" = "filler sorvane sorvane.dat " ] \

@@ -235,6 +235,17 @@ count_near() {
 # The colour of one pixel as "r g b".
 pixel_at() { pixels "$1" "$2" "$3" 1 1; }
 
+# says TEXT PHRASE...: whether the text read from a screenshot holds every phrase. Line breaks
+# put spaces where the reading sees them, and it may read a box's lines in another order, so
+# each phrase is matched on its own and without spaces.
+says() {
+    local text=${1// /} phrase
+    shift
+    for phrase in "$@"; do
+        [[ "$text" == *"${phrase// /}"* ]] || return 1
+    done
+}
+
 # The words in a screenshot, on one line: enlarged and in grey they read reliably.
 read_text() {
     "$IM_CONVERT" "$1" -resize 300% -colorspace Gray "$WORK/ocr.png" \
