@@ -5,6 +5,7 @@
 #include "testfiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLocale>
@@ -14,6 +15,8 @@
 #include <QTest>
 
 #include <new>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -328,6 +331,21 @@ private Q_SLOTS:
         QVERIFY(state.Label1.style == CaptionStyle {});
         QVERIFY(state.Label2.style == CaptionStyle {});
         QVERIFY(state.Image1Picture.isNull());
+        QVERIFY(pictures.calls.isEmpty());
+    }
+
+    void settingsThatAreNoFileApplyNothingAndDoNotWait()
+    {
+        // A pipe would block the start until something wrote to it.
+        QVERIFY(::mkfifo(QFile::encodeName(m_path).constData(), 0600) == 0);
+        WindowState state;
+        FakeLoader pictures;
+        QElapsedTimer clock;
+        clock.start();
+        LoadSettings(state, m_path, pictures.loader());
+        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY(state.CommonDialog1 == DialogRecord {});
+        QVERIFY(state.Label1.style == CaptionStyle {});
         QVERIFY(pictures.calls.isEmpty());
     }
 

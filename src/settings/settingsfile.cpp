@@ -22,6 +22,10 @@ Failure cannotSave(const QString& path, const QString& reason)
 
 QByteArray readSettingsFile(const QString& path)
 {
+    // Opening a pipe or a device would wait for it, and the clock would not start.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw Failure(QStringLiteral("The settings file %1 is not a regular file.").arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(QStringLiteral("Cannot open the settings file %1: %2").arg(path, file.errorString()));
