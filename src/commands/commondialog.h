@@ -11,7 +11,6 @@ public:
     CommonDialog(DialogRecord& record, DialogPresenter& presenter);
 
     DialogRecord& record() { return m_record; }
-    const DialogRecord& record() const { return m_record; }
     void setPresenter(DialogPresenter& presenter) { m_presenter = &presenter; }
 
     // Sets Color.

@@ -5,14 +5,9 @@
 #include <QPainter>
 #include <QTextOption>
 
-CaptionLabel::CaptionLabel(QWidget* parent)
-    : QWidget(parent)
-{
-    setFocusPolicy(Qt::NoFocus);
-    setCaptionStyle(m_style);
-}
+namespace {
 
-QFont CaptionLabel::fontOf(const CaptionStyle& style)
+QFont fontOf(const CaptionStyle& style)
 {
     QFont font(style.faceName());
     font.setPointSizeF(style.size().points());
@@ -21,6 +16,15 @@ QFont CaptionLabel::fontOf(const CaptionStyle& style)
     font.setUnderline(style.underline());
     font.setStrikeOut(style.strikethrough());
     return font;
+}
+
+} // namespace
+
+CaptionLabel::CaptionLabel(QWidget* parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setCaptionStyle(m_style);
 }
 
 void CaptionLabel::setText(const QString& text)

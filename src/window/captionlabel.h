@@ -13,14 +13,10 @@ public:
 
     const QString& text() const { return m_text; }
     const CaptionStyle& captionStyle() const { return m_style; }
-    // The font the caption draws with, made from its style.
-    const QFont& drawnFont() const { return m_font; }
 
     // Both repaint only when what they show changes, so the tick costs nothing most of the time.
     void setText(const QString& text);
     void setCaptionStyle(const CaptionStyle& style);
-
-    static QFont fontOf(const CaptionStyle& style);
 
 Q_SIGNALS:
     void doubleClicked();
