@@ -33,9 +33,9 @@ static double nowMs(void)
 
 static pid_t ownerOf(xcb_connection_t* connection, xcb_window_t window)
 {
-    xcb_res_client_id_spec_t spec = { window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID };
+    xcb_res_client_id_spec_t clientId = { window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID };
     xcb_res_query_client_ids_reply_t* reply
-        = xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &spec), NULL);
+        = xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &clientId), NULL);
     if (!reply)
         return -1;
     pid_t pid = -1;
