@@ -11,7 +11,8 @@
 class ScriptedDialogs : public DialogPresenter {
 public:
     std::optional<ColorValue> color;
-    std::optional<FontChoice> font;
+    // The font the user picks, written into the record's font properties and Color.
+    std::optional<CaptionStyle> font;
     std::optional<QString> file;
     // The dialog cannot be shown at all.
     bool broken = false;
@@ -23,9 +24,20 @@ public:
     {
         return answer(QStringLiteral("color"), record, color);
     }
-    std::optional<FontChoice> chooseFont(const DialogRecord& record) override
+    std::optional<DialogRecord> chooseFont(const DialogRecord& record) override
     {
-        return answer(QStringLiteral("font"), record, font);
+        const std::optional<CaptionStyle> picked = answer(QStringLiteral("font"), record, font);
+        if (!picked)
+            return std::nullopt;
+        DialogRecord chosen = record;
+        chosen.FontName = picked->faceName;
+        chosen.FontSize = float(picked->size.points());
+        chosen.FontBold = picked->bold;
+        chosen.FontItalic = picked->italic;
+        chosen.FontUnderline = picked->underline;
+        chosen.FontStrikethru = picked->strikethrough;
+        chosen.Color = picked->foreColor;
+        return chosen;
     }
     std::optional<QString> chooseFile(const DialogRecord& record) override
     {

@@ -13,13 +13,13 @@ inline WindowState savedStateA()
 inline WindowState savedStateB()
 {
     WindowState state;
-    state.Label1.style.setFaceName(QStringLiteral("DejaVu Sans"));
-    state.Label1.style.setSize(9.75);
-    state.Label1.style.setBold(false);
-    state.Label1.style.setItalic(true);
-    state.Label1.style.setUnderline(true);
-    state.Label1.style.setStrikethrough(true);
-    state.Label1.style.setForeColor(0x00FF00);
+    state.Label1.style.faceName = QStringLiteral("DejaVu Sans");
+    state.Label1.style.size = FontSize::fromPoints(9.75);
+    state.Label1.style.bold = false;
+    state.Label1.style.italic = true;
+    state.Label1.style.underline = true;
+    state.Label1.style.strikethrough = true;
+    state.Label1.style.foreColor = 0x00FF00;
     state.CommonDialog1.FileName
         = QStringLiteral("/pictures/") + QString(9000, u'写') + QStringLiteral(".jpg");
     return state;

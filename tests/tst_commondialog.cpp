@@ -26,7 +26,7 @@ DialogRecord filledRecord()
     return record;
 }
 
-const FontChoice newFont { QStringLiteral("New Face"), 20.0f, false, false, false, false, 0x000000FF };
+const CaptionStyle newFont { QStringLiteral("New Face"), FontSize::fromPoints(20), false, false, false, false, 0x000000FF };
 
 using Show = std::function<void(CommonDialog&)>;
 
@@ -46,10 +46,10 @@ private Q_SLOTS:
         color.Color = 0x00FF8000;
         QTest::newRow("colour") << Show(&CommonDialog::ShowColor) << color;
         DialogRecord font = filledRecord();
-        font.FontName = newFont.name;
-        font.FontSize = newFont.size;
+        font.FontName = newFont.faceName;
+        font.FontSize = 20.0f;
         font.FontBold = font.FontItalic = font.FontUnderline = font.FontStrikethru = false;
-        font.Color = newFont.color;
+        font.Color = newFont.foreColor;
         QTest::newRow("font") << Show(&CommonDialog::ShowFont) << font;
         DialogRecord open = filledRecord();
         open.FileName = QStringLiteral("/pictures/new.jpg");
@@ -124,7 +124,7 @@ private Q_SLOTS:
         dialog.ShowColor();
         dialog.ShowOpen(); // cancelled, CancelError false
         QCOMPARE(dialogs.records.last().Color, 0x00123456);
-        QCOMPARE(record.FontName, newFont.name);
+        QCOMPARE(record.FontName, newFont.faceName);
         QCOMPARE(record.Color, 0x00123456);
         QCOMPARE(record.FileName, QString());
         QCOMPARE(dialogs.shown,

@@ -157,8 +157,8 @@ private Q_SLOTS:
         QCOMPARE(shownAtStart, start);
         const ColorValue chosen = 0x001E140A;
         QCOMPARE(m_window->state().CommonDialog1.Color, chosen);
-        QCOMPARE(m_window->label1()->captionStyle().foreColor(), chosen);
-        QCOMPARE(m_window->label2()->captionStyle().foreColor(), chosen);
+        QCOMPARE(m_window->state().Label1.style.foreColor, chosen);
+        QCOMPARE(m_window->state().Label2.style.foreColor, chosen);
     }
 
     void fontDialogGivesFaceSizeEffectsAndColour()
@@ -195,15 +195,15 @@ private Q_SLOTS:
         QCOMPARE(swatchAtStart, QColor(Qt::red));
 
         CaptionStyle expected;
-        expected.setFaceName(QStringLiteral("DejaVu Serif"));
-        expected.setSize(20);
-        expected.setBold(true);
-        expected.setItalic(true);
-        expected.setUnderline(true);
-        expected.setStrikethrough(false);
-        expected.setForeColor(0x00C80000);
-        QCOMPARE(m_window->label1()->captionStyle(), expected);
-        QCOMPARE(m_window->label2()->captionStyle(), expected);
+        expected.faceName = QStringLiteral("DejaVu Serif");
+        expected.size = FontSize::fromPoints(20);
+        expected.bold = true;
+        expected.italic = true;
+        expected.underline = true;
+        expected.strikethrough = false;
+        expected.foreColor = 0x00C80000;
+        QCOMPARE(m_window->state().Label1.style, expected);
+        QCOMPARE(m_window->state().Label2.style, expected);
     }
 
     void fontDialogLeftAloneGivesWhatItShows_data()
@@ -251,14 +251,14 @@ private Q_SLOTS:
         });
         doubleClick(onLabel2);
         QVERIFY(*answered);
-        const CaptionStyle& style = m_window->label1()->captionStyle();
-        QCOMPARE(style.faceName(), shownFamily);
-        QVERIFY2(style.bold() == shownBold, qPrintable(shownStyle));
-        QVERIFY2(style.italic() == shownItalic, qPrintable(shownStyle));
+        const CaptionStyle& style = m_window->state().Label1.style;
+        QCOMPARE(style.faceName, shownFamily);
+        QVERIFY2(style.bold == shownBold, qPrintable(shownStyle));
+        QVERIFY2(style.italic == shownItalic, qPrintable(shownStyle));
         // The dialog offers whole sizes, and a size left as shown stays exact.
-        QCOMPARE(style.size().points(), 14.25);
-        QCOMPARE(style.foreColor(), 0x00808080);
-        QCOMPARE(m_window->label2()->captionStyle(), style);
+        QCOMPARE(style.size.points(), 14.25);
+        QCOMPARE(style.foreColor, 0x00808080);
+        QCOMPARE(m_window->state().Label2.style, style);
     }
 
     void boldAndItalicBoxesFollowTheStyleList()
@@ -276,7 +276,7 @@ private Q_SLOTS:
         auto* italic = dialog.findChild<QCheckBox*>(QStringLiteral("italicBox"));
         QVERIFY(bold && italic);
         QVERIFY(bold->isChecked());
-        QVERIFY(dialog.choice().bold);
+        QVERIFY(dialog.choice().FontBold);
 
         // Another size typed in keeps the boxes of a face with one style.
         QLineEdit* sizeEdit = nullptr;
@@ -287,8 +287,8 @@ private Q_SLOTS:
         sizeEdit->selectAll();
         QTest::keyClicks(sizeEdit, QStringLiteral("20"));
         QVERIFY(bold->isChecked());
-        QCOMPARE(dialog.choice().size, 20.0f);
-        QVERIFY(dialog.choice().bold);
+        QCOMPARE(dialog.choice().FontSize, 20.0f);
+        QVERIFY(dialog.choice().FontBold);
 
         // Another face takes the boxes from the style the list shows.
         dialog.setCurrentFont(QFontDatabase::font(QStringLiteral("DejaVu Sans"), QStringLiteral("Book"), 12));
@@ -299,15 +299,15 @@ private Q_SLOTS:
         italic->setChecked(true);
         QVERIFY(dialog.currentFont().style() != QFont::StyleNormal);
         QCOMPARE(dialog.currentFont().family(), QStringLiteral("DejaVu Sans"));
-        const FontChoice choice = dialog.choice();
-        QVERIFY(choice.italic);
-        QVERIFY(!choice.bold);
+        const DialogRecord choice = dialog.choice();
+        QVERIFY(choice.FontItalic);
+        QVERIFY(!choice.FontBold);
     }
 
     void escapeCancelsTheFontDialog()
     {
         openWindow({});
-        const CaptionStyle before = m_window->label1()->captionStyle();
+        const CaptionStyle before = m_window->state().Label1.style;
         const auto answered = answerWhenShown<FontDialog>([](FontDialog* dialog) {
             dialog->setCurrentFont(QFont(QStringLiteral("DejaVu Serif"), 30));
             QTest::keyClick(dialog, Qt::Key_Escape);
@@ -315,8 +315,8 @@ private Q_SLOTS:
         doubleClick(onLabel2);
         QVERIFY(*answered);
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
-        QCOMPARE(m_window->label1()->captionStyle(), before);
-        QCOMPARE(m_window->label2()->captionStyle(), before);
+        QCOMPARE(m_window->state().Label1.style, before);
+        QCOMPARE(m_window->state().Label2.style, before);
     }
 
     void fileDialogListsByThePictureFilterAndGivesTheFullPath()
@@ -382,7 +382,8 @@ private Q_SLOTS:
                 QStringLiteral("drawing.bmp"), QStringLiteral("notes.txt"), QStringLiteral("photo.jpg") }));
         QCOMPARE(jpegFiles, QStringList({ QStringLiteral("CAMERA.JPG"), QStringLiteral("photo.jpg") }));
         QCOMPARE(m_window->state().CommonDialog1.FileName, pictures.filePath(QStringLiteral("CAMERA.JPG")));
-        QCOMPARE(m_window->state().Image1Picture.size(), QSize(321, 241));
+        QVERIFY(m_window->state().Image1Picture);
+        QCOMPARE(m_window->state().Image1Picture->size(), QSize(321, 241));
     }
 
     void colourDialogWithoutFlagOneStartsFromBlack()
@@ -418,10 +419,10 @@ private Q_SLOTS:
         font.setUnderline(false);
         font.setStrikeOut(true);
         dialog.setCurrentFont(font);
-        const FontChoice choice = dialog.choice();
-        QCOMPARE(choice.underline, true);
-        QCOMPARE(choice.strikethru, false);
-        QCOMPARE(choice.color, 0x00123456);
+        const DialogRecord choice = dialog.choice();
+        QCOMPARE(choice.FontUnderline, true);
+        QCOMPARE(choice.FontStrikethru, false);
+        QCOMPARE(choice.Color, 0x00123456);
     }
 
     void fileDialogStartsOnTheEntryFilterIndexNames_data()

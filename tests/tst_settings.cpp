@@ -61,27 +61,27 @@ CaptionStyle styleAfter(int steps)
 {
     CaptionStyle style;
     if (steps > 0)
-        style.setFaceName(QStringLiteral("Arial"));
+        style.faceName = QStringLiteral("Arial");
     if (steps > 1)
-        style.setSize(9.75);
+        style.size = FontSize::fromPoints(9.75);
     if (steps > 2)
-        style.setBold(false);
+        style.bold = false;
     if (steps > 3)
-        style.setItalic(true);
+        style.italic = true;
     if (steps > 4)
-        style.setUnderline(true);
+        style.underline = true;
     if (steps > 5)
-        style.setStrikethrough(true);
+        style.strikethrough = true;
     if (steps > 6)
-        style.setForeColor(255);
+        style.foreColor = 255;
     return style;
 }
 
-QImage smallPicture()
+Picture smallPicture()
 {
     QImage image(2, 2, QImage::Format_RGB32);
     image.fill(Qt::green);
-    return image;
+    return std::make_shared<const QImage>(image);
 }
 
 // Stands in for the picture loader: notes each name it is given, gives a small picture,
@@ -96,7 +96,7 @@ struct FakeLoader {
             calls << name;
             if (!missing.isEmpty() && name == missing)
                 throw Failure(QStringLiteral("Cannot read the picture %1").arg(name));
-            return name.isEmpty() ? QImage() : smallPicture();
+            return name.isEmpty() ? Picture() : smallPicture();
         };
     }
 };
@@ -213,13 +213,13 @@ private Q_SLOTS:
 
         WindowState saved;
         CaptionStyle& style = saved.Label1.style;
-        style.setFaceName(face);
-        style.setSize(FontSize::fromTenThousandths(tenThousandths).points());
-        style.setBold(bold);
-        style.setItalic(italic);
-        style.setUnderline(underline);
-        style.setStrikethrough(strikethrough);
-        style.setForeColor(color);
+        style.faceName = face;
+        style.size = FontSize::fromPoints(FontSize::fromTenThousandths(tenThousandths).points());
+        style.bold = bold;
+        style.italic = italic;
+        style.underline = underline;
+        style.strikethrough = strikethrough;
+        style.foreColor = color;
         saved.CommonDialog1.FileName = fileName;
         SaveSettings(saved, m_path);
 
@@ -227,7 +227,7 @@ private Q_SLOTS:
         FakeLoader pictures;
         LoadSettings(loaded, m_path, pictures.loader());
 
-        QCOMPARE(loaded.Label1.style.size().tenThousandths(), tenThousandths);
+        QCOMPARE(loaded.Label1.style.size.tenThousandths(), tenThousandths);
         QVERIFY(loaded.Label1.style == style);
         QVERIFY(loaded.Label2.style == style);
         const DialogRecord& record = loaded.CommonDialog1;
@@ -269,10 +269,10 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(m_path).split('\n').value(1), QByteArray("14,25\r"));
 
         WindowState loaded;
-        loaded.Label1.style.setSize(9);
+        loaded.Label1.style.size = FontSize::fromPoints(9);
         FakeLoader pictures;
         LoadSettings(loaded, m_path, pictures.loader());
-        QCOMPARE(loaded.Label1.style.size(), FontSize::fromTenThousandths(142500));
+        QCOMPARE(loaded.Label1.style.size, FontSize::fromTenThousandths(142500));
         QCOMPARE(loaded.CommonDialog1.FontSize, 14.25f);
     }
 
@@ -317,7 +317,7 @@ private Q_SLOTS:
         QVERIFY(state.Label2.style == styleAfter(label2Steps));
         const bool pictureStep = label2Steps == 7;
         QCOMPARE(pictures.calls, pictureStep ? QStringList { completePicture } : QStringList {});
-        QCOMPARE(state.Image1Picture, pictureStep ? smallPicture() : QImage());
+        QCOMPARE(bool(state.Image1Picture), pictureStep);
         // The file was closed on the way out: a save can replace it.
         SaveSettings(state, m_path);
     }
@@ -330,7 +330,7 @@ private Q_SLOTS:
         QVERIFY(state.CommonDialog1 == DialogRecord {});
         QVERIFY(state.Label1.style == CaptionStyle {});
         QVERIFY(state.Label2.style == CaptionStyle {});
-        QVERIFY(state.Image1Picture.isNull());
+        QVERIFY(!state.Image1Picture);
         QVERIFY(pictures.calls.isEmpty());
     }
 
@@ -380,7 +380,7 @@ private Q_SLOTS:
         QVERIFY(state.Label1.style == styleAfter(7));
         QVERIFY(state.Label2.style == styleAfter(7));
         QCOMPARE(pictures.calls, QStringList { QString() });
-        QVERIFY(state.Image1Picture.isNull());
+        QVERIFY(!state.Image1Picture);
     }
 
     void valueACaptionRefuses_data()
@@ -418,8 +418,7 @@ private Q_SLOTS:
     {
         writeBytes(m_path, completeFile);
         WindowState state;
-        QImage shown(3, 3, QImage::Format_RGB32);
-        shown.fill(Qt::blue);
+        const Picture shown = smallPicture();
         state.Image1Picture = shown;
         FakeLoader pictures;
         pictures.missing = completePicture;
@@ -440,9 +439,9 @@ private Q_SLOTS:
     {
         writeBytes(m_path, completeFile);
         WindowState state;
-        LoadSettings(state, m_path, [](const QString&) -> QImage { throw std::bad_alloc(); });
+        LoadSettings(state, m_path, [](const QString&) -> Picture { throw std::bad_alloc(); });
         QVERIFY(state.Label2.style == styleAfter(7));
-        QVERIFY(state.Image1Picture.isNull());
+        QVERIFY(!state.Image1Picture);
     }
 
     void realPictureLoaderShowsThePicture()
@@ -456,9 +455,11 @@ private Q_SLOTS:
         SaveSettings(saved, m_path);
 
         WindowState state;
-        LoadSettings(state, m_path, [](const QString& name) { return loadPicture(name, QSize(321, 241)); });
-        QCOMPARE(state.Image1Picture.size(), QSize(321, 241));
-        QCOMPARE(state.Image1Picture.pixelColor(160, 120), QColor(200, 10, 30));
+        LoadSettings(state, m_path,
+            [](const QString& name) { return std::make_shared<const QImage>(loadPicture(name, QSize(321, 241))); });
+        QVERIFY(state.Image1Picture);
+        QCOMPARE(state.Image1Picture->size(), QSize(321, 241));
+        QCOMPARE(state.Image1Picture->pixelColor(160, 120), QColor(200, 10, 30));
         QCOMPARE(state.CommonDialog1.FileName, pictureFile);
     }
 
@@ -472,7 +473,7 @@ private Q_SLOTS:
     void pathWithALineBreakIsNotWritten()
     {
         WindowState saved;
-        saved.Label1.style.setForeColor(255);
+        saved.Label1.style.foreColor = 255;
         saved.CommonDialog1.FileName = QStringLiteral("/photos/two\nlines.jpg");
         SaveSettings(saved, m_path);
         QCOMPARE(fileBytes(m_path).count("\r\n"), 8);
@@ -480,8 +481,8 @@ private Q_SLOTS:
         WindowState loaded;
         FakeLoader pictures;
         LoadSettings(loaded, m_path, pictures.loader());
-        QCOMPARE(loaded.Label1.style.foreColor(), 255);
-        QCOMPARE(loaded.Label2.style.foreColor(), 255);
+        QCOMPARE(loaded.Label1.style.foreColor, 255);
+        QCOMPARE(loaded.Label2.style.foreColor, 255);
         QCOMPARE(loaded.CommonDialog1.FileName, QString());
     }
 
@@ -496,12 +497,12 @@ private Q_SLOTS:
     {
         const QString path = m_folder->path() + QStringLiteral("//sorvane.dat");
         WindowState saved;
-        saved.Label1.style.setFaceName(QStringLiteral("Arial"));
+        saved.Label1.style.faceName = QStringLiteral("Arial");
         SaveSettings(saved, path);
         WindowState loaded;
         FakeLoader pictures;
         LoadSettings(loaded, path, pictures.loader());
-        QCOMPARE(loaded.Label1.style.faceName(), QStringLiteral("Arial"));
+        QCOMPARE(loaded.Label1.style.faceName, QStringLiteral("Arial"));
         QCOMPARE(fileBytes(m_path), fileBytes(path));
     }
 

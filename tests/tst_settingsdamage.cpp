@@ -21,7 +21,7 @@ const QByteArray styledFile = QByteArray("Arial\r\n9.75\r\nFalse\r\nTrue\r\nTrue
     + QByteArray::fromHex("2f8eca905e2f8a432e6a7067") + "\r\n";
 
 // Damaged files never name a picture that exists, so the loader fails for every name but "".
-QImage noPicture(const QString& name)
+Picture noPicture(const QString& name)
 {
     if (!name.isEmpty())
         throw Failure(QStringLiteral("Cannot read the picture %1").arg(name));
@@ -137,7 +137,7 @@ private Q_SLOTS:
     {
         WindowState expected;
         QVERIFY(loadThenSave(styledFile, &expected).isEmpty());
-        QCOMPARE(expected.Label1.style.faceName(), QStringLiteral("Arial"));
+        QCOMPARE(expected.Label1.style.faceName, QStringLiteral("Arial"));
 
         const QList<QByteArray> lines = styledFile.split('\n');
         const QByteArray ends[] = { "\r\n", "\r", "\n" };
@@ -258,18 +258,20 @@ private Q_SLOTS:
         picture.fill(QColor(20, 120, 220));
         QPainter(&picture).fillRect(0, 0, 32, 24, Qt::yellow);
         QVERIFY(picture.save(picturePath, "JPEG", 90));
-        const auto loader = [](const QString& name) { return loadPicture(name, QSize(321, 241)); };
+        const auto loader = [](const QString& name) {
+            return Picture(std::make_shared<const QImage>(loadPicture(name, QSize(321, 241))));
+        };
 
         // The first run chooses the picture and a style, and saves them.
         WindowState first;
-        first.Label1.style.setFaceName(QStringLiteral("DejaVu Sans"));
-        first.Label1.style.setSize(11.5);
-        first.Label1.style.setForeColor(0x0000FF);
+        first.Label1.style.faceName = QStringLiteral("DejaVu Sans");
+        first.Label1.style.size = FontSize::fromPoints(11.5);
+        first.Label1.style.foreColor = 0x0000FF;
         first.CommonDialog1.FileName = picturePath;
         SaveSettings(first, settingsPath);
         WindowState check;
         LoadSettings(check, settingsPath, loader);
-        QVERIFY2(!check.Image1Picture.isNull(), "the picture did not load before it was changed");
+        QVERIFY2(check.Image1Picture, "the picture did not load before it was changed");
 
         const QByteArray whole = fileBytes(picturePath);
         if (change == u"deleted") {
@@ -295,7 +297,7 @@ private Q_SLOTS:
         LoadSettings(next, settingsPath, loader);
         QVERIFY2(
             clock.elapsed() < 3000, qPrintable(QStringLiteral("the load took %1 ms").arg(clock.elapsed())));
-        QVERIFY(next.Image1Picture.isNull());
+        QVERIFY(!next.Image1Picture);
         QVERIFY(next.Label1.style == first.Label1.style);
         QVERIFY(next.Label2.style == first.Label1.style);
         QCOMPARE(next.CommonDialog1.FileName, picturePath);

@@ -59,21 +59,40 @@ int inkWidth(const QImage& image, const QColor& ink)
     return right < left ? 0 : right - left + 1;
 }
 
+// A white window holding captions at the clock's caption boxes, with texts the test sets.
+struct CaptionBench {
+    QWidget background;
+    Label time { {}, {} };
+    Label date { {}, {} };
+    CaptionLabel* timeCaption;
+    CaptionLabel* dateCaption;
+
+    CaptionBench()
+    {
+        background.resize(322, 242);
+        QPalette white;
+        white.setColor(QPalette::Window, Qt::white);
+        background.setPalette(white);
+        background.setAutoFillBackground(true);
+        time.style.foreColor = date.style.foreColor = 0; // black
+        timeCaption = new CaptionLabel(time, &background);
+        timeCaption->setGeometry(label1Box);
+        dateCaption = new CaptionLabel(date, &background);
+        dateCaption->setGeometry(label2Box);
+    }
+    QImage shot()
+    {
+        timeCaption->refresh();
+        dateCaption->refresh();
+        return background.grab().toImage();
+    }
+};
+
 QImage renderCaption(const QString& text)
 {
-    QWidget background;
-    background.resize(300, 60);
-    QPalette white;
-    white.setColor(QPalette::Window, Qt::white);
-    background.setPalette(white);
-    background.setAutoFillBackground(true);
-    auto* caption = new CaptionLabel(&background);
-    caption->setGeometry(0, 0, 300, 60);
-    CaptionStyle style;
-    style.setForeColor(0); // black
-    caption->setCaptionStyle(style);
-    caption->setText(text);
-    return background.grab().toImage();
+    CaptionBench bench;
+    bench.date.Caption = text;
+    return bench.shot();
 }
 
 } // namespace
@@ -145,10 +164,9 @@ private Q_SLOTS:
     {
         Form1 window(settingsPath());
         QCOMPARE(window.state().Label2.Caption, dateText(QDate::currentDate(), CaptionLocale::from(QLocale::system())));
-        QCOMPARE(window.label2()->text(), window.state().Label2.Caption);
         QCOMPARE(window.state().Label1.Caption, QStringLiteral("00:00:00"));
         QCOMPARE(window.state().Label1.style, CaptionStyle());
-        QVERIFY(window.state().Image1Picture.isNull());
+        QVERIFY(!window.state().Image1Picture);
 
         const QImage shot = window.grab().toImage();
         const QColor face = window.palette().color(QPalette::Window);
@@ -162,7 +180,6 @@ private Q_SLOTS:
         Form1 window(settingsPath());
         static const QRegularExpression time(QStringLiteral("^(AM|PM) (0[1-9]|1[0-2])\\D\\d\\d$"));
         QTRY_VERIFY_WITH_TIMEOUT(time.match(window.state().Label1.Caption).hasMatch(), 1000);
-        QCOMPARE(window.label1()->text(), window.state().Label1.Caption);
     }
 
     void pictureIsStretchedOverTheImageBox()
@@ -172,7 +189,8 @@ private Q_SLOTS:
         SaveSettings(saved, settingsPath());
 
         Form1 window(settingsPath());
-        QCOMPARE(window.state().Image1Picture.size(), QSize(321, 241));
+        QVERIFY(window.state().Image1Picture);
+        QCOMPARE(window.state().Image1Picture->size(), QSize(321, 241));
         const QImage shot = window.grab().toImage();
         const QColor face = window.palette().color(QPalette::Window);
         QCOMPARE(shot.pixelColor(0, 240), red);
@@ -189,13 +207,13 @@ private Q_SLOTS:
     void captionsPaintOnlyTheirLetters()
     {
         WindowState saved;
-        saved.Label1.style.setForeColor(0x00FF00); // RGB value of pure blue is 0xFF0000; this is green
+        saved.Label1.style.foreColor = 0x00FF00; // RGB value of pure blue is 0xFF0000; this is green
         saved.CommonDialog1.FileName = writeHalvesPicture(m_folder.path());
         SaveSettings(saved, settingsPath());
 
         Form1 window(settingsPath());
-        QCOMPARE(window.state().Label1.style.foreColor(), 0x00FF00);
-        window.label1()->setText(QStringLiteral("AM 09:05"));
+        QCOMPARE(window.state().Label1.style.foreColor, 0x00FF00);
+        QTRY_VERIFY(window.state().Label1.Caption.startsWith(u'A') || window.state().Label1.Caption.startsWith(u'P'));
         const QImage shot = window.grab().toImage();
         int letters = 0, picture = 0;
         for (int y = label1Box.top(); y <= label1Box.bottom(); ++y)
@@ -211,18 +229,19 @@ private Q_SLOTS:
 
     void longTextStaysInsideItsBox()
     {
-        Form1 window(settingsPath());
-        const QImage before = window.grab().toImage();
-        window.label2()->setText(QString(200, QChar(u'W')) + QStringLiteral(" 月曜日 ") + QString(50, QChar(u'x')));
-        window.label1()->setText(QString());
-        const QImage after = window.grab().toImage();
-        QCOMPARE(window.label2()->geometry(), label2Box);
+        CaptionBench bench;
+        bench.time.Caption = QStringLiteral("PM 12:00");
+        bench.date.Caption = QStringLiteral("2000/01/03");
+        const QImage before = bench.shot();
+        bench.date.Caption = QString(200, QChar(u'W')) + QStringLiteral(" 月曜日 ") + QString(50, QChar(u'x'));
+        bench.time.Caption.clear();
+        const QImage after = bench.shot();
+        QCOMPARE(bench.dateCaption->geometry(), label2Box);
         // The text goes on in a second line, cut off at the box's bottom edge.
-        const QColor face = window.palette().color(QPalette::Window);
         int secondLine = 0;
         for (int y = 34; y <= label2Box.bottom(); ++y)
             for (int x = label2Box.left(); x <= label2Box.right(); ++x)
-                secondLine += after.pixelColor(x, y) != face;
+                secondLine += after.pixelColor(x, y) != Qt::white;
         QVERIFY(secondLine > 0);
         for (int y = 0; y < 242; ++y)
             for (int x = 0; x < 322; ++x) {
@@ -244,28 +263,35 @@ private Q_SLOTS:
 
     void unchangedTextIsNotRepainted()
     {
-        Form1 window(settingsPath());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.label1()->setText(QStringLiteral("AM 09:05"));
-        PaintCounter paints(window.label1());
-        QTRY_VERIFY(paints.count > 0);
+        CaptionBench bench;
+        bench.background.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bench.background));
+        bench.time.Caption = QStringLiteral("AM 09:05");
+        bench.shot();
+        PaintCounter paints(bench.timeCaption);
+        QTest::qWait(50);
         const int settled = paints.count;
         for (int i = 0; i < 5; ++i) {
-            window.label1()->setText(QStringLiteral("AM 09:05"));
-            window.label1()->setCaptionStyle(window.label1()->captionStyle());
+            // A tick writes the same text again, as a new string.
+            bench.time.Caption = QStringLiteral("AM 09:") + QStringLiteral("05");
+            bench.timeCaption->refresh();
             QTest::qWait(10);
         }
         QCOMPARE(paints.count, settled);
-        window.label1()->setText(QStringLiteral("AM 09:06"));
+        bench.time.Caption = QStringLiteral("AM 09:06");
+        bench.timeCaption->refresh();
         QTRY_VERIFY(paints.count > settled);
+        const int afterText = paints.count;
+        bench.time.style.italic = true;
+        bench.timeCaption->refresh();
+        QTRY_VERIFY(paints.count > afterText);
     }
 
     void closeWritesTheSettingsFile()
     {
         WindowState saved;
-        saved.Label1.style.setForeColor(255);
-        saved.Label1.style.setSize(20);
+        saved.Label1.style.foreColor = 255;
+        saved.Label1.style.size = FontSize::fromPoints(20);
         saved.CommonDialog1.FileName = QStringLiteral("/nowhere/gone.jpg");
         SaveSettings(saved, settingsPath());
         const QByteArray written = readSettings();
@@ -276,7 +302,7 @@ private Q_SLOTS:
         QFile::remove(settingsPath());
         window.close();
         QCOMPARE(readSettings(), written);
-        QVERIFY(window.state().Image1Picture.isNull());
+        QVERIFY(!window.state().Image1Picture);
     }
 
 private:

@@ -12,8 +12,11 @@ void changeCaptionColor(WindowState& state, CommonDialog& dialog)
     try {
         record.Flags = 1;
         dialog.ShowColor();
-        state.Label1.style.setForeColor(record.Color);
-        state.Label2.style.setForeColor(record.Color);
+        for (Label* label : { &state.Label1, &state.Label2 }) {
+            CaptionStyle recoloured = label->style;
+            recoloured.foreColor = record.Color;
+            restyle(label->style, recoloured);
+        }
     } catch (const std::exception&) {
         // The command ends here without a word; what it set before stays set.
     }

@@ -18,16 +18,10 @@ void CommonDialog::ShowColor()
 
 void CommonDialog::ShowFont()
 {
-    const std::optional<FontChoice> font = m_presenter->chooseFont(m_record);
-    if (!font)
+    const std::optional<DialogRecord> chosen = m_presenter->chooseFont(m_record);
+    if (!chosen)
         return cancelled();
-    m_record.FontName = font->name;
-    m_record.FontSize = font->size;
-    m_record.FontBold = font->bold;
-    m_record.FontItalic = font->italic;
-    m_record.FontUnderline = font->underline;
-    m_record.FontStrikethru = font->strikethru;
-    m_record.Color = font->color;
+    m_record = *chosen;
 }
 
 void CommonDialog::ShowOpen()

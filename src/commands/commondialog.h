@@ -15,7 +15,7 @@ public:
 
     // Sets Color.
     void ShowColor();
-    // Sets FontName, FontSize, FontBold, FontItalic, FontUnderline, FontStrikethru and Color.
+    // Sets the font properties and Color.
     void ShowFont();
     // Sets FileName.
     void ShowOpen();

@@ -19,7 +19,7 @@ void changePicture(WindowState& state, CommonDialog& dialog, const PictureLoader
         record.Filter = pictureFilter();
         record.FilterIndex = 1;
         dialog.ShowOpen();
-        state.Image1Picture = QImage();
+        state.Image1Picture = Picture();
         state.Image1Picture = loadPicture(record.FileName);
     } catch (const std::exception&) {
         // The command ends here without a word; what it set before stays set.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pictureloader.h"
+#include "picture.h"
 
 #include <QString>
 

@@ -6,29 +6,28 @@
 
 FontSize FontSize::fromPoints(double points)
 {
+    // Far beyond any size a caption takes, and still exact as a whole number of ten-thousandths.
+    constexpr double largestHeld = 1e12;
+    if (!std::isfinite(points) || std::abs(points) > largestHeld)
+        return FontSize();
     return fromTenThousandths(qint64(std::llround(points * 10000.0)));
 }
 
-void CaptionStyle::setFaceName(const QString& name)
+void restyle(CaptionStyle& caption, const CaptionStyle& wanted)
 {
-    if (name.trimmed().isEmpty())
+    if (wanted.faceName.trimmed().isEmpty())
         throw Failure(QStringLiteral("A caption's font needs a face name."));
-    m_faceName = name;
-}
-
-void CaptionStyle::setSize(double points)
-{
-    if (!std::isfinite(points) || points <= 0.0 || points > largestSize)
-        throw Failure(QStringLiteral("The font size %1 is outside 0 to %2 points.").arg(points).arg(largestSize));
-    const FontSize size = FontSize::fromPoints(points);
-    if (size.tenThousandths() == 0)
-        throw Failure(QStringLiteral("The font size %1 is too small to show.").arg(points));
-    m_size = size;
-}
-
-void CaptionStyle::setForeColor(ColorValue color)
-{
-    if (!isValidColorValue(color))
-        throw Failure(QStringLiteral("%1 is not a colour value.").arg(color));
-    m_foreColor = color;
+    if (wanted.size.tenThousandths() <= 0 || wanted.size.tenThousandths() > CaptionStyle::largestSize.tenThousandths()) {
+        caption.faceName = wanted.faceName;
+        throw Failure(QStringLiteral("The font size %1 is outside 0 to %2 points.")
+                          .arg(wanted.size.points())
+                          .arg(CaptionStyle::largestSize.points()));
+    }
+    if (!isValidColorValue(wanted.foreColor)) {
+        const ColorValue kept = caption.foreColor;
+        caption = wanted;
+        caption.foreColor = kept;
+        throw Failure(QStringLiteral("%1 is not a colour value.").arg(wanted.foreColor));
+    }
+    caption = wanted;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "captionstyle.h"
 #include "colorvalue.h"
 
 #include <QString>
@@ -21,3 +22,10 @@ struct DialogRecord {
 
     friend bool operator==(const DialogRecord&, const DialogRecord&) = default;
 };
+
+// The caption style that the record's font properties and Color describe.
+CaptionStyle captionStyleOf(const DialogRecord& record);
+
+// The same at a size given apart: a size read as text keeps its four places exactly, which
+// the record's single precision may not.
+CaptionStyle captionStyleOf(const DialogRecord& record, FontSize size);

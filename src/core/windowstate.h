@@ -2,8 +2,8 @@
 
 #include "captionstyle.h"
 #include "dialogrecord.h"
+#include "picture.h"
 
-#include <QImage>
 #include <QString>
 
 // A caption: its text and its style.
@@ -12,12 +12,11 @@ struct Label {
     CaptionStyle style;
 };
 
-// Everything in the clock window that changes while it runs. The window draws it;
-// the handlers and commands change it.
+// Everything in the clock window that changes while it runs: the one copy, which the window
+// draws and the handlers and commands change.
 struct WindowState {
     Label Label1 { QStringLiteral("00:00:00"), {} };
     Label Label2 { QStringLiteral("Happy Day"), {} };
-    // Already decoded at the size shown; a null image is the empty picture.
-    QImage Image1Picture;
+    Picture Image1Picture;
     DialogRecord CommonDialog1;
 };

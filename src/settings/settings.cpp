@@ -11,18 +11,6 @@
 
 namespace {
 
-// A caption takes the cells as they were read, converting each by the same rules as the record.
-void restyle(CaptionStyle& style, const SettingsCells& cells)
-{
-    style.setFaceName(cellText(cells[0]));
-    style.setSize(cellNumber(cells[1]));
-    style.setBold(cellBoolean(cells[2]));
-    style.setItalic(cellBoolean(cells[3]));
-    style.setUnderline(cellBoolean(cells[4]));
-    style.setStrikethrough(cellBoolean(cells[5]));
-    style.setForeColor(cellInt32(cells[6]));
-}
-
 // A path may hold a line break on this platform, but a line of the file cannot: written as it
 // is, it would make a ninth line and the next start would apply nothing. Losing that one path
 // keeps the other seven settings.
@@ -40,38 +28,38 @@ void LoadSettings(WindowState& state, const QString& path, const PictureLoader& 
         const SettingsCells cells = readSettingsCells(readSettingsFile(path));
 
         DialogRecord& record = state.CommonDialog1;
-        record.FontName = cellText(cells[0]);
-        record.FontSize = cellSingle(cells[1]);
-        record.FontBold = cellBoolean(cells[2]);
-        record.FontItalic = cellBoolean(cells[3]);
-        record.FontUnderline = cellBoolean(cells[4]);
-        record.FontStrikethru = cellBoolean(cells[5]);
-        record.Color = cellInt32(cells[6]);
-        record.FileName = cellText(cells[7]);
+        record.FontName = cellText(cells[FaceNameLine]);
+        record.FontSize = cellSingle(cells[FontSizeLine]);
+        record.FontBold = cellBoolean(cells[BoldLine]);
+        record.FontItalic = cellBoolean(cells[ItalicLine]);
+        record.FontUnderline = cellBoolean(cells[UnderlineLine]);
+        record.FontStrikethru = cellBoolean(cells[StrikethroughLine]);
+        record.Color = cellInt32(cells[ForeColorLine]);
+        record.FileName = cellText(cells[PicturePathLine]);
 
-        restyle(state.Label1.style, cells);
-        restyle(state.Label2.style, cells);
+        // The captions take the size as read, which keeps all four of its places.
+        const CaptionStyle style = captionStyleOf(record, FontSize::fromPoints(cellNumber(cells[FontSizeLine])));
+        restyle(state.Label1.style, style);
+        restyle(state.Label2.style, style);
 
-        state.Image1Picture = loadPicture(cellText(cells[7]));
-    } catch (const Failure&) {
-        // A missing or damaged file ends the load quietly; what was applied stays.
+        state.Image1Picture = loadPicture(cellText(cells[PicturePathLine]));
     } catch (const std::exception&) {
-        // Whatever else goes wrong, the start goes on.
+        // A missing or damaged file, or anything else that goes wrong, ends the load quietly;
+        // what was applied stays, and the start goes on.
     }
 }
 
 void SaveSettings(const WindowState& state, const QString& path)
 {
     const CaptionStyle& style = state.Label1.style;
-    const SettingsLines lines {
-        style.faceName(),
-        sizeText(style.size(), QLocale()),
-        booleanText(style.bold()),
-        booleanText(style.italic()),
-        booleanText(style.underline()),
-        booleanText(style.strikethrough()),
-        colorText(style.foreColor()),
-        pathLine(state.CommonDialog1.FileName),
-    };
+    SettingsLines lines;
+    lines[FaceNameLine] = style.faceName;
+    lines[FontSizeLine] = sizeText(style.size, QLocale());
+    lines[BoldLine] = booleanText(style.bold);
+    lines[ItalicLine] = booleanText(style.italic);
+    lines[UnderlineLine] = booleanText(style.underline);
+    lines[StrikethroughLine] = booleanText(style.strikethrough);
+    lines[ForeColorLine] = colorText(style.foreColor);
+    lines[PicturePathLine] = pathLine(state.CommonDialog1.FileName);
     writeSettingsFile(path, settingsFileBytes(lines));
 }

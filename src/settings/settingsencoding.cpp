@@ -10,24 +10,28 @@
 
 namespace {
 
-// One iconv conversion. "CP932" rather than "SHIFT_JIS", which would turn a backslash in a
-// path into a yen sign.
+// One iconv conversion, or none where this system cannot convert between the two: a stripped
+// or musl-based system may have no code page 932 at all. "CP932" rather than "SHIFT_JIS", which
+// would turn a backslash in a path into a yen sign.
 class Conversion {
 public:
     Conversion(const char* to, const char* from)
         : m_descriptor(iconv_open(to, from))
     {
-        if (m_descriptor == iconv_t(-1))
-            throw Failure(QStringLiteral("This system cannot convert text between %1 and %2.")
-                              .arg(QLatin1StringView(from), QLatin1StringView(to)));
     }
-    ~Conversion() { iconv_close(m_descriptor); }
+    ~Conversion()
+    {
+        if (m_descriptor != iconv_t(-1))
+            iconv_close(m_descriptor);
+    }
     Conversion(const Conversion&) = delete;
     Conversion& operator=(const Conversion&) = delete;
 
-    // Nothing on a sequence that does not convert, or that the input cuts short.
+    // Nothing without the conversion, or on a sequence that does not convert or that the input cuts short.
     std::optional<QByteArray> convert(const QByteArray& input)
     {
+        if (m_descriptor == iconv_t(-1))
+            return std::nullopt;
         // Neither direction more than triples the size: a one-byte half-width katakana
         // becomes three bytes of UTF-8.
         QByteArray output(input.size() * 3 + 16, Qt::Uninitialized);
@@ -46,16 +50,6 @@ public:
 private:
     iconv_t m_descriptor;
 };
-
-std::optional<QByteArray> toCodePage932(const QByteArray& utf8)
-{
-    return Conversion("CP932", "UTF-8").convert(utf8);
-}
-
-std::optional<QByteArray> fromCodePage932(const QByteArray& bytes)
-{
-    return Conversion("UTF-8", "CP932").convert(bytes);
-}
 
 // The bytes are the text: a leading U+FEFF is kept, as the writer would have put it there.
 QString fromUtf8(const QByteArray& utf8)
@@ -100,23 +94,23 @@ bool isValidUtf8(const QByteArray& bytes)
     return true;
 }
 
-QByteArray encodeSettingsText(const QString& text)
+QByteArray encodeSettingsText(const QString& text, const char* codePage)
 {
     const QByteArray utf8 = text.toUtf8();
-    const std::optional<QByteArray> codePage = toCodePage932(utf8);
-    if (!codePage || fromCodePage932(*codePage) != utf8)
+    const std::optional<QByteArray> narrow = Conversion(codePage, "UTF-8").convert(utf8);
+    if (!narrow || Conversion("UTF-8", codePage).convert(*narrow) != utf8)
         return utf8;
     // The reader takes valid UTF-8 as UTF-8, so such bytes are only safe when they mean the same.
-    if (*codePage != utf8 && isValidUtf8(*codePage))
+    if (*narrow != utf8 && isValidUtf8(*narrow))
         return utf8;
-    return *codePage;
+    return *narrow;
 }
 
 QString decodeSettingsBytes(const QByteArray& bytes)
 {
     if (isValidUtf8(bytes))
         return fromUtf8(bytes);
-    const std::optional<QByteArray> utf8 = fromCodePage932(bytes);
+    const std::optional<QByteArray> utf8 = Conversion("UTF-8", codePage932).convert(bytes);
     if (!utf8)
         throw Failure(QStringLiteral("The settings file is neither UTF-8 nor code page 932 text."));
     return fromUtf8(*utf8);

@@ -7,8 +7,19 @@
 
 #include <array>
 
-// The settings file holds exactly this many lines.
-constexpr size_t settingsLineCount = 8;
+// The lines of the settings file, in file order.
+enum SettingsLine : size_t {
+    FaceNameLine,
+    FontSizeLine,
+    BoldLine,
+    ItalicLine,
+    UnderlineLine,
+    StrikethroughLine,
+    ForeColorLine,
+    PicturePathLine,
+    // The file holds exactly this many lines.
+    settingsLineCount
+};
 
 using SettingsLines = std::array<QString, settingsLineCount>;
 using SettingsCells = std::array<SettingsCell, settingsLineCount>;

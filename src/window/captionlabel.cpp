@@ -1,54 +1,41 @@
 #include "captionlabel.h"
 
+#include "captionfont.h"
+#include "screencolor.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextOption>
 
-namespace {
-
-QFont fontOf(const CaptionStyle& style)
-{
-    QFont font(style.faceName());
-    font.setPointSizeF(style.size().points());
-    font.setWeight(style.bold() ? QFont::Bold : QFont::Normal);
-    font.setItalic(style.italic());
-    font.setUnderline(style.underline());
-    font.setStrikeOut(style.strikethrough());
-    return font;
-}
-
-} // namespace
-
-CaptionLabel::CaptionLabel(QWidget* parent)
+CaptionLabel::CaptionLabel(const Label& label, QWidget* parent)
     : QWidget(parent)
+    , m_label(label)
+    , m_drawnText(label.Caption)
+    , m_drawnStyle(label.style)
+    , m_font(captionFont(label.style))
+    , m_color(toQColor(label.style.foreColor, palette()))
 {
     setFocusPolicy(Qt::NoFocus);
-    setCaptionStyle(m_style);
 }
 
-void CaptionLabel::setText(const QString& text)
+void CaptionLabel::refresh()
 {
-    if (text == m_text)
-        return;
-    m_text = text;
-    update();
-}
-
-void CaptionLabel::setCaptionStyle(const CaptionStyle& style)
-{
-    const QColor color = toQColor(style.foreColor(), palette());
-    if (style == m_style && color == m_color)
-        return;
-    m_style = style;
-    m_font = fontOf(style);
-    m_color = color;
-    update();
+    if (m_label.style != m_drawnStyle) {
+        m_drawnStyle = m_label.style;
+        m_font = captionFont(m_drawnStyle);
+        m_color = toQColor(m_drawnStyle.foreColor, palette());
+        update();
+    }
+    if (m_label.Caption != m_drawnText) {
+        m_drawnText = m_label.Caption;
+        update();
+    }
 }
 
 void CaptionLabel::paintEvent(QPaintEvent*)
 {
-    if (m_text.isEmpty())
+    if (m_drawnText.isEmpty())
         return;
     QPainter painter(this);
     painter.setFont(m_font);
@@ -56,7 +43,7 @@ void CaptionLabel::paintEvent(QPaintEvent*)
     // Break between words where it can and inside a word that is wider than the box.
     QTextOption option(Qt::AlignLeft | Qt::AlignTop);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    painter.drawText(QRectF(rect()), m_text, option);
+    painter.drawText(QRectF(rect()), m_drawnText, option);
 }
 
 void CaptionLabel::mouseDoubleClickEvent(QMouseEvent* event)
@@ -69,7 +56,7 @@ void CaptionLabel::changeEvent(QEvent* event)
 {
     // A system colour follows the desktop's palette.
     if (event->type() == QEvent::PaletteChange) {
-        m_color = toQColor(m_style.foreColor(), palette());
+        m_color = toQColor(m_drawnStyle.foreColor, palette());
         update();
     }
     QWidget::changeEvent(event);

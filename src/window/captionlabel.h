@@ -1,22 +1,20 @@
 #pragma once
 
-#include "captionstyle.h"
+#include "windowstate.h"
 
 #include <QFont>
 #include <QWidget>
 
-// A windowless caption: paints only its letters, word-wrapped inside its fixed box.
+// A windowless caption: paints only the letters of the caption it is given, word-wrapped inside
+// its fixed box.
 class CaptionLabel : public QWidget {
     Q_OBJECT
 public:
-    explicit CaptionLabel(QWidget* parent = nullptr);
+    CaptionLabel(const Label& label, QWidget* parent);
 
-    const QString& text() const { return m_text; }
-    const CaptionStyle& captionStyle() const { return m_style; }
-
-    // Both repaint only when what they show changes, so the tick costs nothing most of the time.
-    void setText(const QString& text);
-    void setCaptionStyle(const CaptionStyle& style);
+    // Repaints when the caption's text or style changed since it was last drawn, so a tick that
+    // leaves the text as it was costs a comparison.
+    void refresh();
 
 Q_SIGNALS:
     void doubleClicked();
@@ -27,8 +25,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QString m_text;
-    CaptionStyle m_style;
+    const Label& m_label;
+    // What was last drawn, and the font and colour made from it.
+    QString m_drawnText;
+    CaptionStyle m_drawnStyle;
     QFont m_font;
     QColor m_color;
 };

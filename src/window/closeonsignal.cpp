@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 #include <QWidget>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -14,9 +15,12 @@ int signalPipe[2] = { -1, -1 };
 
 void onSignal(int)
 {
-    // Only async-signal-safe work here: wake the event loop, which does the rest.
+    // Only async-signal-safe work here: wake the event loop, which does the rest. The write may
+    // set errno, which the code that the signal interrupted could be about to read.
+    const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 } // namespace

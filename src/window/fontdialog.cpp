@@ -1,5 +1,7 @@
 #include "fontdialog.h"
 
+#include "screencolor.h"
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -215,26 +217,23 @@ void FontDialog::pickColor()
         setColor(dialog.selectedColor());
 }
 
-FontChoice FontDialog::choice() const
+DialogRecord FontDialog::choice() const
 {
     const QFont font = currentFont();
-    FontChoice choice;
-    choice.name = font.family();
-    choice.size = float(font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF());
+    DialogRecord choice = m_record;
+    choice.FontName = font.family();
+    choice.FontSize = float(font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF());
     // The dialog offers whole sizes; a size such as 14.25 that the user left as shown stays exact.
-    if (std::isfinite(m_record.FontSize) && m_record.FontSize > 0 && float(qRound(m_record.FontSize)) == choice.size)
-        choice.size = m_record.FontSize;
+    if (std::isfinite(m_record.FontSize) && m_record.FontSize > 0 && float(qRound(m_record.FontSize)) == choice.FontSize)
+        choice.FontSize = m_record.FontSize;
     // The boxes follow the list's style and say what the sample shows.
-    choice.bold = m_bold->isChecked();
-    choice.italic = m_italic->isChecked();
+    choice.FontBold = m_bold->isChecked();
+    choice.FontItalic = m_italic->isChecked();
+    // Without the effects offered, underline, strikethrough and colour stay as the record holds them.
     if (m_offersEffects) {
-        choice.underline = font.underline();
-        choice.strikethru = font.strikeOut();
-        choice.color = fromQColor(m_color);
-    } else {
-        choice.underline = m_record.FontUnderline;
-        choice.strikethru = m_record.FontStrikethru;
-        choice.color = m_record.Color;
+        choice.FontUnderline = font.underline();
+        choice.FontStrikethru = font.strikeOut();
+        choice.Color = fromQColor(m_color);
     }
     return choice;
 }

@@ -17,8 +17,8 @@ public:
 
     const QColor& color() const { return m_color; }
     void setColor(const QColor& color);
-    // The face, size, effects and colour that the user sees chosen.
-    FontChoice choice() const;
+    // The record with the face, size, effects and colour that the user sees chosen.
+    DialogRecord choice() const;
 
 private:
     void addStyleBoxesTo(QWidget* effects);

@@ -2,10 +2,12 @@
 
 #include "captionlabel.h"
 #include "colorcommand.h"
+#include "failure.h"
 #include "fontcommand.h"
 #include "imagebox.h"
 #include "picturecommand.h"
-#include "failure.h"
+#include "pictureloader.h"
+#include "screencolor.h"
 #include "settings.h"
 
 #include <QCloseEvent>
@@ -13,9 +15,11 @@
 #include <QDateTime>
 #include <QIcon>
 #include <QImageReader>
-#include <QPixmap>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPixmap>
+
+#include <exception>
 
 namespace {
 
@@ -29,6 +33,14 @@ QIcon programIcon()
         icon.addPixmap(QPixmap::fromImage(reader.read()));
     }
     return icon;
+}
+
+// What the user is told when the save at close fails.
+QString descriptionOf(const std::exception& error)
+{
+    if (const auto* failure = dynamic_cast<const Failure*>(&error))
+        return failure->description();
+    return QString::fromLocal8Bit(error.what());
 }
 
 } // namespace
@@ -50,26 +62,38 @@ Form1::Form1(const QString& settingsPath, QWidget* parent)
     setAutoFillBackground(true);
 
     // Created bottom to top, so the captions lie over the photograph and Label2 on top.
-    Image1 = new ImageBox(this);
+    Image1 = new ImageBox(m_state.Image1Picture, this);
     Image1->setGeometry(0, 0, 321, 241);
     Image1->setToolTip(QStringLiteral("ダブルクリックで画像を変更できるよ"));
 
-    Label1 = new CaptionLabel(this);
+    Label1 = new CaptionLabel(m_state.Label1, this);
     Label1->setGeometry(184, 8, 137, 33);
     Label1->setToolTip(QStringLiteral("ダブルクリックで色を変更できるよ"));
 
-    Label2 = new CaptionLabel(this);
+    Label2 = new CaptionLabel(m_state.Label2, this);
     Label2->setGeometry(8, 8, 169, 33);
     Label2->setToolTip(QStringLiteral("ダブルクリックでフォントを変更できるよ"));
 
-    connect(Label1, &CaptionLabel::doubleClicked, this, &Form1::Label1_DblClick);
-    connect(Label2, &CaptionLabel::doubleClicked, this, &Form1::Label2_DblClick);
-    connect(Image1, &ImageBox::doubleClicked, this, &Form1::Image1_DblClick);
-    connect(&Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    connect(Label1, &CaptionLabel::doubleClicked, this, &Form1::handle<&Form1::Label1_DblClick>);
+    connect(Label2, &CaptionLabel::doubleClicked, this, &Form1::handle<&Form1::Label2_DblClick>);
+    connect(Image1, &ImageBox::doubleClicked, this, &Form1::handle<&Form1::Image1_DblClick>);
+    connect(&Timer1, &QTimer::timeout, this, &Form1::handle<&Form1::Timer1_Timer>);
     Timer1.start(100);
 
-    Form_Load();
-    showState();
+    handle<&Form1::Form_Load>();
+}
+
+template <void (Form1::*handler)()> void Form1::handle()
+{
+    (this->*handler)();
+    redraw();
+}
+
+void Form1::redraw()
+{
+    Image1->refresh();
+    Label1->refresh();
+    Label2->refresh();
 }
 
 void Form1::Form_Load()
@@ -85,17 +109,15 @@ void Form1::Timer1_Timer()
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     if (!m_timeCaption.needsLocalTime(now))
         return;
-    if (!m_timeCaption.update(now, QDateTime::fromSecsSinceEpoch(now).time(), m_locale))
-        return;
-    m_state.Label1.Caption = m_timeCaption.text();
-    Label1->setText(m_state.Label1.Caption);
+    if (m_timeCaption.update(now, QDateTime::fromSecsSinceEpoch(now).time(), m_locale))
+        m_state.Label1.Caption = m_timeCaption.text();
 }
 
 void Form1::Form_UnLoad(qint16& /*Cancel*/)
 {
     SaveSettings(m_state, m_settingsPath);
-    m_state.Image1Picture = QImage();
-    Image1->setPicture(m_state.Image1Picture);
+    m_state.Image1Picture = Picture();
+    redraw();
     Timer1.stop();
     QCoreApplication::exit(0);
 }
@@ -106,42 +128,29 @@ void Form1::closeEvent(QCloseEvent* event)
     qint16 Cancel = 0;
     try {
         Form_UnLoad(Cancel);
-    } catch (const Failure& failure) {
+    } catch (const std::exception& error) {
         // The one failure the user ever sees: the settings could not be saved at close.
         Timer1.stop();
-        QMessageBox::critical(this, windowTitle(), failure.description());
+        QMessageBox::critical(this, windowTitle(), descriptionOf(error));
+        QCoreApplication::exit(1);
+    } catch (...) {
+        Timer1.stop();
+        QMessageBox::critical(this, windowTitle(), QStringLiteral("Cannot save the settings to %1.").arg(m_settingsPath));
         QCoreApplication::exit(1);
     }
 }
 
-QImage Form1::loadPictureForImage1(const QString& fileName) const
+Picture Form1::loadPictureForImage1(const QString& fileName) const
 {
-    return loadPicture(fileName, Image1->pictureSize());
+    QImage image = loadPicture(fileName, Image1->pictureSize());
+    return image.isNull() ? Picture() : std::make_shared<const QImage>(std::move(image));
 }
 
-void Form1::showState()
-{
-    Label1->setText(m_state.Label1.Caption);
-    Label1->setCaptionStyle(m_state.Label1.style);
-    Label2->setText(m_state.Label2.Caption);
-    Label2->setCaptionStyle(m_state.Label2.style);
-    Image1->setPicture(m_state.Image1Picture);
-}
+void Form1::Label1_DblClick() { changeCaptionColor(m_state, CommonDialog1); }
 
-void Form1::Label1_DblClick()
-{
-    changeCaptionColor(m_state, CommonDialog1);
-    showState();
-}
-
-void Form1::Label2_DblClick()
-{
-    changeCaptionFont(m_state, CommonDialog1);
-    showState();
-}
+void Form1::Label2_DblClick() { changeCaptionFont(m_state, CommonDialog1); }
 
 void Form1::Image1_DblClick()
 {
     changePicture(m_state, CommonDialog1, [this](const QString& fileName) { return loadPictureForImage1(fileName); });
-    showState();
 }

@@ -11,7 +11,8 @@
 class CaptionLabel;
 class ImageBox;
 
-// The clock window: the photograph with the date and the time over its top edge.
+// The clock window: the photograph with the date and the time over its top edge. Its objects
+// draw the one window state that the handlers change.
 class Form1 : public QWidget {
     Q_OBJECT
 public:
@@ -39,9 +40,11 @@ private:
     void Label2_DblClick();
     void Image1_DblClick();
 
-    QImage loadPictureForImage1(const QString& fileName) const;
-    // Brings every object up to date with the window state; each repaints only what changed.
-    void showState();
+    // Runs the handler of an event, then has every object draw what the handler changed.
+    template <void (Form1::*handler)()> void handle();
+    void redraw();
+
+    Picture loadPictureForImage1(const QString& fileName) const;
 
     WindowState m_state;
     const QString m_settingsPath;

@@ -1,16 +1,17 @@
 #pragma once
 
-#include <QImage>
+#include "picture.h"
+
 #include <QWidget>
 
-// The photograph: a picture already decoded at the box's size, drawn without scaling.
+// The photograph: the window's picture, already decoded at the box's size, drawn without scaling.
 class ImageBox : public QWidget {
     Q_OBJECT
 public:
-    explicit ImageBox(QWidget* parent = nullptr);
+    ImageBox(const Picture& picture, QWidget* parent);
 
-    const QImage& picture() const { return m_picture; }
-    void setPicture(const QImage& picture);
+    // Repaints when the picture is another one than was last drawn.
+    void refresh();
 
     // The size in device pixels that a picture should be decoded at.
     QSize pictureSize() const;
@@ -23,5 +24,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    QImage m_picture;
+    const Picture& m_picture;
+    // Held, not only compared: a new picture could otherwise take the old one's address.
+    Picture m_drawn;
 };

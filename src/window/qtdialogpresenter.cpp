@@ -2,6 +2,7 @@
 
 #include "filefilter.h"
 #include "fontdialog.h"
+#include "screencolor.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -47,7 +48,7 @@ std::optional<ColorValue> QtDialogPresenter::chooseColor(const DialogRecord& rec
     return fromQColor(dialog.selectedColor());
 }
 
-std::optional<FontChoice> QtDialogPresenter::chooseFont(const DialogRecord& record)
+std::optional<DialogRecord> QtDialogPresenter::chooseFont(const DialogRecord& record)
 {
     FontDialog dialog(record, m_window);
     if (dialog.exec() != QDialog::Accepted)

@@ -10,7 +10,7 @@ public:
     explicit QtDialogPresenter(QWidget* window);
 
     std::optional<ColorValue> chooseColor(const DialogRecord& record) override;
-    std::optional<FontChoice> chooseFont(const DialogRecord& record) override;
+    std::optional<DialogRecord> chooseFont(const DialogRecord& record) override;
     std::optional<QString> chooseFile(const DialogRecord& record) override;
 
 private:

@@ -29,7 +29,7 @@ QTemporaryDir& scratchFolder()
 }
 
 // Names in a damaged file point nowhere: the loader fails for all but "", as for a missing file.
-QImage noPicture(const QString& name)
+Picture noPicture(const QString& name)
 {
     if (!name.isEmpty())
         throw Failure(QStringLiteral("no picture"));

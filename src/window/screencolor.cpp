@@ -1,4 +1,4 @@
-#include "colorvalue.h"
+#include "screencolor.h"
 
 #include <QPalette>
 
@@ -12,7 +12,7 @@ struct SystemColor {
 };
 
 // System colour indices 0 to 24 as the desktop palette shows them.
-constexpr std::array<SystemColor, 25> systemColors { {
+constexpr std::array<SystemColor, systemColorCount> systemColors { {
     { QPalette::Active, QPalette::Dark }, // 0 scroll bars
     { QPalette::Active, QPalette::Window }, // 1 desktop
     { QPalette::Active, QPalette::Highlight }, // 2 active title bar
@@ -40,24 +40,13 @@ constexpr std::array<SystemColor, 25> systemColors { {
     { QPalette::Active, QPalette::ToolTipBase }, // 24 tool tip background
 } };
 
-int systemColorIndex(ColorValue value) { return int(quint32(value) & 0x7FFFFFFFu); }
-
 } // namespace
-
-bool isSystemColor(ColorValue value) { return value < 0; }
-
-bool isValidColorValue(ColorValue value)
-{
-    if (isSystemColor(value))
-        return systemColorIndex(value) < int(systemColors.size());
-    return value <= 0x00FFFFFF;
-}
 
 QColor toQColor(ColorValue value, const QPalette& palette)
 {
     if (isSystemColor(value)) {
         const int index = systemColorIndex(value);
-        if (index >= int(systemColors.size()))
+        if (index >= systemColorCount)
             return QColor(Qt::black);
         const SystemColor& entry = systemColors[size_t(index)];
         return palette.color(entry.group, entry.role);

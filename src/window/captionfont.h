@@ -1,0 +1,8 @@
+#pragma once
+
+#include "captionstyle.h"
+
+#include <QFont>
+
+// The font a caption draws with for its style.
+QFont captionFont(const CaptionStyle& style);
