@@ -2,6 +2,7 @@
 
 #include "failure.h"
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -18,7 +19,10 @@ public:
         : m_descriptor(iconv_open(to, from))
     {
         if (m_descriptor == iconv_t(-1))
-            throw Failure(QStringLiteral("This system cannot convert text between %1 and %2.")
+            // A save meets this too, so the user may read it.
+            //: %1 and %2 are names of character encodings, such as UTF-8 and CP932.
+            throw Failure(QCoreApplication::translate(
+                "SettingsEncoding", "This system cannot convert text between %1 and %2.")
                               .arg(QLatin1StringView(from), QLatin1StringView(to)));
     }
     ~Conversion() { iconv_close(m_descriptor); }
