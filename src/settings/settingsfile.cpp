@@ -2,6 +2,7 @@
 
 #include "failure.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,9 +14,12 @@
 
 namespace {
 
+// The save's messages reach the user, so they are in the user's language; the load's never do.
 Failure cannotSave(const QString& path, const QString& reason)
 {
-    return Failure(QStringLiteral("Cannot save the settings to %1: %2").arg(path, reason));
+    //: %1 is the settings file's path, %2 the reason the system gives.
+    return Failure(
+        QCoreApplication::translate("SettingsFile", "Cannot save the settings to %1: %2").arg(path, reason));
 }
 
 } // namespace
@@ -56,13 +60,17 @@ void commitSettingsFile(QSaveFile& file, const QByteArray& bytes)
     // is what brings out the reason ("No space left on device").
     qint64 written = 0;
     qint64 count = 0;
-    while (written < bytes.size() && (count = file.write(bytes.constData() + written, bytes.size() - written)) > 0)
+    while (written < bytes.size()
+        && (count = file.write(bytes.constData() + written, bytes.size() - written)) > 0)
         written += count;
     if (written != bytes.size()) {
         // The reason goes before cancelWriting(), which puts its own in its place.
         const QString reason = count < 0 || file.error() != QFileDevice::NoError
             ? file.errorString()
-            : QStringLiteral("only %1 of %2 bytes could be written").arg(written).arg(bytes.size());
+            //: The reason a save failed; %1 and %2 are numbers of bytes.
+            : QCoreApplication::translate("SettingsFile", "only %1 of %2 bytes could be written")
+                  .arg(written)
+                  .arg(bytes.size());
         file.cancelWriting();
         throw cannotSave(file.fileName(), reason);
     }

@@ -6,6 +6,22 @@
 #include <QLocale>
 #include <QTranslator>
 
+namespace {
+
+QTranslator* installTranslations(
+    QCoreApplication& app, const QLocale& locale, const QString& catalogue, const QString& folder)
+{
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(locale, catalogue, QStringLiteral("_"), folder)) {
+        delete translator;
+        return nullptr;
+    }
+    app.installTranslator(translator);
+    return translator;
+}
+
+} // namespace
+
 void setUpApplication(QApplication& app)
 {
     app.setApplicationName(QStringLiteral("sorvane"));
@@ -21,16 +37,16 @@ void setUpApplication(QApplication& app)
     QFont::insertSubstitutions(QStringLiteral("MS Gothic"), gothicFaces);
 
     installQtTranslations(app, QLocale::system());
+    installProgramTranslations(app, QLocale::system());
 }
 
 QTranslator* installQtTranslations(QCoreApplication& app, const QLocale& locale)
 {
-    auto* translator = new QTranslator(&app);
-    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
-        return nullptr;
-    }
-    app.installTranslator(translator);
-    return translator;
+    return installTranslations(
+        app, locale, QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
+QTranslator* installProgramTranslations(QCoreApplication& app, const QLocale& locale)
+{
+    return installTranslations(app, locale, QStringLiteral("sorvane"), QStringLiteral(":/translations"));
 }

@@ -135,7 +135,8 @@ void Form1::closeEvent(QCloseEvent* event)
         QCoreApplication::exit(1);
     } catch (...) {
         Timer1.stop();
-        QMessageBox::critical(this, windowTitle(), QStringLiteral("Cannot save the settings to %1.").arg(m_settingsPath));
+        //: %1 is the settings file's path; the save failed for a reason the program cannot name.
+        QMessageBox::critical(this, windowTitle(), tr("Cannot save the settings to %1.").arg(m_settingsPath));
         QCoreApplication::exit(1);
     }
 }
