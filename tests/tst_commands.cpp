@@ -167,6 +167,24 @@ private Q_SLOTS:
         QCOMPARE(state().CommonDialog1, expected);
     }
 
+    // Before any other command the record holds CancelError false, so only the command itself
+    // can make the Cancel a failure.
+    void cancelAsTheFirstCommandChangesNoCaption()
+    {
+        QFETCH(QPoint, target);
+        QFETCH(int, flags);
+        doubleClick(target);
+        QCOMPARE(m_dialogs.shown.size(), 1);
+        QCOMPARE(m_dialogs.records.constFirst().CancelError, true);
+        QCOMPARE(state().Label1.style, CaptionStyle());
+        QCOMPARE(state().Label2.style, CaptionStyle());
+        DialogRecord expected;
+        expected.CancelError = true;
+        expected.Flags = flags;
+        QCOMPARE(state().CommonDialog1, expected);
+    }
+    void cancelAsTheFirstCommandChangesNoCaption_data() { cancelChangesNoCaption_data(); }
+
     void failureEndsTheCommandKeepingWhatItSet_data()
     {
         QTest::addColumn<QPoint>("target");

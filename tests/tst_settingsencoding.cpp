@@ -36,6 +36,16 @@ private Q_SLOTS:
         QCOMPARE(encodeSettingsText(text).toHex(' '), expected.toHex(' '));
     }
 
+    // A system without the code page still saves, and what it saves reads back.
+    void missingCodePageGivesUtf8()
+    {
+        QFETCH(QString, text);
+        const QByteArray bytes = encodeSettingsText(text, "NO-SUCH-CODE-PAGE");
+        QCOMPARE(bytes.toHex(' '), text.toUtf8().toHex(' '));
+        QCOMPARE(decodeSettingsBytes(bytes), text);
+    }
+    void missingCodePageGivesUtf8_data() { roundTrip_data(); }
+
     void roundTrip_data()
     {
         QTest::addColumn<QString>("text");

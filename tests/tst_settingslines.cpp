@@ -52,6 +52,13 @@ private Q_SLOTS:
         QTest::newRow("lone LF") << QByteArray("a\nb\n") << strings({ u"a", u"b" });
         QTest::newRow("CR then CR LF") << QByteArray("a\r\r\nb") << strings({ u"a", u"", u"b" });
         QTest::newRow("LF then CR") << QByteArray("a\n\rb") << strings({ u"a", u"", u"b" });
+        QTest::newRow("two lone LF make an empty line") << QByteArray("a\n\nb") << strings({ u"a", u"", u"b" });
+        QTest::newRow("two lone CR make an empty line") << QByteArray("a\r\rb") << strings({ u"a", u"", u"b" });
+        QTest::newRow("LF alone is one empty line") << QByteArray("\n") << strings({ u"" });
+        QTest::newRow("CR LF then LF") << QByteArray("a\r\n\nb") << strings({ u"a", u"", u"b" });
+        QTest::newRow("LF then CR LF") << QByteArray("a\n\r\nb") << strings({ u"a", u"", u"b" });
+        QTest::newRow("empty lines of every kind")
+            << QByteArray("\n\r\r\n\n1") << strings({ u"", u"", u"", u"", u"1" });
         QTest::newRow("spaces kept") << QByteArray(" a \r\n\tb\r\n") << strings({ u" a ", u"\tb" });
         QTest::newRow("eight lines") << QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n")
                                      << strings({ u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8" });

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <ctime>
+
 namespace {
 
 constexpr QRect image1Box(0, 0, 321, 241);
@@ -180,6 +182,57 @@ private Q_SLOTS:
         Form1 window(settingsPath());
         static const QRegularExpression time(QStringLiteral("^(AM|PM) (0[1-9]|1[0-2])\\D\\d\\d$"));
         QTRY_VERIFY_WITH_TIMEOUT(time.match(window.state().Label1.Caption).hasMatch(), 1000);
+    }
+
+    // The hour and minute of the wall clock here, read through the C library rather than Qt.
+    static QTime wallClock()
+    {
+        const std::time_t now = std::time(nullptr);
+        std::tm local {};
+        localtime_r(&now, &local);
+        return QTime(local.tm_hour, local.tm_min, local.tm_sec);
+    }
+
+    void tickShowsTheLocalTime()
+    {
+        // The run's zone must show its offset, or a clock read as UTC would pass.
+        const std::time_t now = std::time(nullptr);
+        std::tm local {};
+        localtime_r(&now, &local);
+        QVERIFY2(local.tm_gmtoff != 0, "the tests must run in a time zone other than UTC");
+
+        const CaptionLocale locale = CaptionLocale::from(QLocale::system());
+        const QString before = timeText(wallClock(), locale);
+        Form1 window(settingsPath());
+        QTRY_VERIFY_WITH_TIMEOUT(window.state().Label1.Caption != QStringLiteral("00:00:00"), 1000);
+        const QString after = timeText(wallClock(), locale);
+        // The minute may turn between the two readings.
+        QVERIFY2(window.state().Label1.Caption == before || window.state().Label1.Caption == after,
+            qPrintable(window.state().Label1.Caption + QStringLiteral(" is not the local time ") + after));
+    }
+
+    // Each caption box shows its own caption of the state: the same pixels as that caption
+    // drawn alone on the window's background.
+    void eachBoxDrawsItsOwnCaption()
+    {
+        Form1 window(settingsPath());
+        QTRY_VERIFY_WITH_TIMEOUT(window.state().Label1.Caption != QStringLiteral("00:00:00"), 1000);
+        const QImage shot = window.grab().toImage();
+        const QColor face = window.palette().color(QPalette::Window);
+        const std::pair<const Label*, QRect> boxes[] = { { &window.state().Label1, label1Box },
+            { &window.state().Label2, label2Box } };
+        for (const auto& [label, box] : boxes) {
+            QWidget alone;
+            alone.resize(box.size());
+            QPalette palette = window.palette();
+            alone.setPalette(palette);
+            alone.setAutoFillBackground(true);
+            auto* caption = new CaptionLabel(*label, &alone);
+            caption->setGeometry(QRect(QPoint(0, 0), box.size()));
+            const QImage expected = alone.grab().toImage().convertToFormat(shot.format());
+            QVERIFY(expected.pixelColor(0, 0) == face);
+            QCOMPARE(shot.copy(box), expected);
+        }
     }
 
     void pictureIsStretchedOverTheImageBox()
