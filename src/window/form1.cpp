@@ -6,6 +6,7 @@
 #include "imagebox.h"
 #include "picturecommand.h"
 #include "failure.h"
+#include "fixedstate.h"
 #include "settings.h"
 
 #include <QCloseEvent>
@@ -44,6 +45,7 @@ Form1::Form1(const QString& settingsPath, QWidget* parent)
     Q_INIT_RESOURCE(icons);
     setWindowIcon(programIcon());
     setFixedSize(clientSize);
+    keepNormalState(*this);
     QPalette background = palette();
     background.setColor(QPalette::Window, toQColor(buttonFaceColor, background));
     setPalette(background);
