@@ -27,33 +27,33 @@ export WAYLAND_DISPLAY=sorvane-e2e
 weston --backend=x11-backend.so --use-pixman --no-config --idle-time=0 \
     --width="${OUTPUT_SIZE[0]}" --height="${OUTPUT_SIZE[1]}" --socket="$WAYLAND_DISPLAY" \
     >"$ARTIFACTS/weston.log" 2>&1 &
+# weston is the window manager here too; the clean-up stops it.
+# shellcheck disable=SC2034
 WM_PID=$!
 wait_until "$WAIT_SECONDS" test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" \
     || fail "weston did not open its socket $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY (see $ARTIFACTS/weston.log)"
 log "weston on $WAYLAND_DISPLAY inside display $DISPLAY"
 
-# The clock's top-left corner on the screen as "x y", found by the one-coloured picture that
-# fills its client area; the compositor places a new window where it likes.
+# The client area's top-left corner on the screen, found by the one-coloured picture that
+# fills it; the compositor places a new window where it likes.
 CLIENT_X=
 CLIENT_Y=
 SHOT=
+# The last screenshot of each step is kept for a failure's record.
 take_shot() {
-    local number
-    number=$(find "$ARTIFACTS" -name '*.png' | wc -l)
-    SHOT="$ARTIFACTS/$(printf '%03d' $((number + 1)))-$1.png"
+    SHOT="$ARTIFACTS/$1.png"
     # The pointer rests outside the output, so that no cursor is drawn over the window.
     xdotool mousemove 1000 750
     import -window root "png:$SHOT" 2>>"$ARTIFACTS/import.log"
 }
 picture_found() {
-    local box
+    local width height x y
     take_shot "$1" || return 1
-    box=$("$IM_CONVERT" "$SHOT" -crop "${OUTPUT_SIZE[0]}x${OUTPUT_SIZE[1]}+0+0" +repage \
-        -fill black -fuzz 8% +opaque "rgb(${PICTURE_COLOUR// /,})" -trim -format '%w %h %X %Y' info:)
-    set -- $box
-    [ "$1 $2" = "321 241" ] || return 1
-    CLIENT_X=${3#+}
-    CLIENT_Y=${4#+}
+    read -r width height x y < <("$IM_CONVERT" "$SHOT" -crop "${OUTPUT_SIZE[0]}x${OUTPUT_SIZE[1]}+0+0" +repage \
+        -fill black -fuzz 8% +opaque "rgb(${PICTURE_COLOUR// /,})" -trim -format '%w %h %X %Y' info: 2>/dev/null)
+    [ "$width $height" = "321 241" ] || return 1
+    CLIENT_X=${x#+}
+    CLIENT_Y=${y#+}
 }
 # A window in the normal state shows its title bar above the client area; a full-screen one
 # stands alone on black and a maximised one would fill the output.
