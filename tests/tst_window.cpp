@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <ctime>
 
@@ -356,6 +357,33 @@ private Q_SLOTS:
         window.close();
         QCOMPARE(readSettings(), written);
         QVERIFY(!window.state().Image1Picture);
+    }
+
+    void sizedStatesAreRefused_data()
+    {
+        QTest::addColumn<Qt::WindowStates>("asked");
+        QTest::addColumn<Qt::WindowStates>("kept");
+        QTest::newRow("maximised") << Qt::WindowStates(Qt::WindowMaximized) << Qt::WindowStates();
+        QTest::newRow("full screen") << Qt::WindowStates(Qt::WindowFullScreen) << Qt::WindowStates();
+        QTest::newRow("both") << (Qt::WindowMaximized | Qt::WindowFullScreen) << Qt::WindowStates();
+        QTest::newRow("minimised and maximised")
+            << (Qt::WindowMinimized | Qt::WindowMaximized) << Qt::WindowStates(Qt::WindowMinimized);
+        QTest::newRow("minimised") << Qt::WindowStates(Qt::WindowMinimized)
+                                   << Qt::WindowStates(Qt::WindowMinimized);
+    }
+
+    void sizedStatesAreRefused()
+    {
+        QFETCH(Qt::WindowStates, asked);
+        QFETCH(Qt::WindowStates, kept);
+        Form1 window(settingsPath());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setWindowState(asked);
+        QTRY_COMPARE(window.windowState(), kept);
+        QCOMPARE(window.windowHandle()->windowStates(), kept);
+        QCOMPARE(window.size(), QSize(322, 242));
+        QVERIFY(window.timer1().isActive());
     }
 
 private:

@@ -6,11 +6,11 @@ set -euo pipefail
 buildPackages=(
     build-essential cmake
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins
+    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins qt6-wayland
     fonts-ipafont-gothic
 )
 testPackages=(
-    xvfb xauth xdotool openbox wmctrl x11-utils locales-all
+    xvfb xauth xdotool openbox wmctrl x11-utils locales-all weston
     desktop-file-utils appstream
     imagemagick tesseract-ocr tesseract-ocr-eng
     clang libclang-rt-14-dev

@@ -6,6 +6,7 @@
 #include "fontcommand.h"
 #include "imagebox.h"
 #include "picturecommand.h"
+#include "fixedstate.h"
 #include "pictureloader.h"
 #include "screencolor.h"
 #include "settings.h"
@@ -56,6 +57,7 @@ Form1::Form1(const QString& settingsPath, QWidget* parent)
     Q_INIT_RESOURCE(icons);
     setWindowIcon(programIcon());
     setFixedSize(clientSize);
+    keepNormalState(*this);
     QPalette background = palette();
     background.setColor(QPalette::Window, toQColor(buttonFaceColor, background));
     setPalette(background);

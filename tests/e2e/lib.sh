@@ -80,9 +80,8 @@ require_tools() {
     [ ${#missing[@]} -eq 0 ] || fail "missing tools: ${missing[*]} (tools/install-deps.sh installs them)"
 }
 
-# The display and the window manager, private to this test.
-start_display() {
-    require_tools
+# A private X display, and the environment every test starts from.
+start_xvfb() {
     export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/runtime"
     mkdir -p "$HOME" "$XDG_CONFIG_HOME"
     mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -102,6 +101,12 @@ start_display() {
     export DISPLAY=":$(cat "$WORK/display")"
     unset WAYLAND_DISPLAY
     export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANG=C.UTF-8 TZ=UTC
+}
+
+# The display and the window manager, private to this test.
+start_display() {
+    require_tools
+    start_xvfb
     openbox --sm-disable >"$ARTIFACTS/openbox.log" 2>&1 &
     WM_PID=$!
     wait_until "$WAIT_SECONDS" wmctrl -m >/dev/null 2>&1 || fail "the window manager did not start on $DISPLAY"

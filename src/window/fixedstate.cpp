@@ -1,0 +1,49 @@
+#include "fixedstate.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QWidget>
+
+namespace {
+
+constexpr Qt::WindowStates sizedStates = Qt::WindowMaximized | Qt::WindowFullScreen;
+
+// The title bar that Qt draws under Wayland offers maximise whatever the window's flags say, and
+// a compositor may maximise on its own. Qt agrees to the new state before the window hears of it,
+// and a compositor closes the connection at the next frame of a maximised window that keeps its
+// size. Asking for the normal state again is not enough: a compositor that saw no frame since
+// may find nothing changed and never release the agreed state. A new surface starts normal.
+class NormalStateKeeper : public QObject {
+public:
+    explicit NormalStateKeeper(QWidget& window)
+        : QObject(&window)
+        , m_window(window)
+        , m_onWayland(QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::WindowStateChange
+            && (m_window.windowState() & sizedStates)) {
+            if (m_onWayland)
+                m_window.hide();
+            m_window.setWindowState(m_window.windowState() & ~sizedStates);
+            if (m_onWayland)
+                QMetaObject::invokeMethod(&m_window, &QWidget::show, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    const bool m_onWayland;
+};
+
+} // namespace
+
+void keepNormalState(QWidget& window)
+{
+    window.installEventFilter(new NormalStateKeeper(window));
+}

@@ -1,0 +1,139 @@
+#!/bin/bash
+# The clock as a native Wayland client of weston, with the title bar that Qt draws there:
+# maximise and full-screen asked for by the title bar or by the compositor leave it running
+# at its size, and a close from the title bar saves the settings.
+# Usage: e2e_wayland.sh SORVANE_BINARY ARTIFACT_FOLDER
+
+. "$(dirname "$0")/lib.sh"
+
+# The title bar's buttons, from the client area's top-left corner: Qt draws a bar 30 pixels
+# high over a frame 3 pixels wide, with 18-pixel buttons close, maximise, minimise from the right.
+MAXIMISE_BUTTON=(285 -15)
+CLOSE_BUTTON=(308 -15)
+# The time caption's box in the client area, as "x y w h".
+TIME_BOX=(184 8 137 33)
+# weston draws its output into a window of this size at the display's top-left corner.
+OUTPUT_SIZE=(800 600)
+PICTURE_COLOUR="255 0 255"
+
+for tool in weston Xvfb xdotool import "$IM_CONVERT"; do
+    command -v "$tool" >/dev/null || fail "missing tool: $tool (tools/install-deps.sh installs it)"
+done
+
+start_xvfb
+# weston with its X11 back end is the compositor, so xdotool's pointer and keys reach it as a
+# seat's input. Its socket lies in the private runtime folder.
+export WAYLAND_DISPLAY=sorvane-e2e
+weston --backend=x11-backend.so --use-pixman --no-config --idle-time=0 \
+    --width="${OUTPUT_SIZE[0]}" --height="${OUTPUT_SIZE[1]}" --socket="$WAYLAND_DISPLAY" \
+    >"$ARTIFACTS/weston.log" 2>&1 &
+# weston is the window manager here too; the clean-up stops it.
+# shellcheck disable=SC2034
+WM_PID=$!
+wait_until "$WAIT_SECONDS" test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" \
+    || fail "weston did not open its socket $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY (see $ARTIFACTS/weston.log)"
+log "weston on $WAYLAND_DISPLAY inside display $DISPLAY"
+
+# The client area's top-left corner on the screen, found by the one-coloured picture that
+# fills it; the compositor places a new window where it likes.
+CLIENT_X=
+CLIENT_Y=
+SHOT=
+# The last screenshot of each step is kept for a failure's record.
+take_shot() {
+    SHOT="$ARTIFACTS/$1.png"
+    # The pointer rests outside the output, so that no cursor is drawn over the window.
+    xdotool mousemove 1000 750
+    import -window root "png:$SHOT" 2>>"$ARTIFACTS/import.log"
+}
+picture_found() {
+    local width height x y
+    take_shot "$1" || return 1
+    read -r width height x y < <("$IM_CONVERT" "$SHOT" -crop "${OUTPUT_SIZE[0]}x${OUTPUT_SIZE[1]}+0+0" +repage \
+        -fill black -fuzz 8% +opaque "rgb(${PICTURE_COLOUR// /,})" -trim -format '%w %h %X %Y' info: 2>/dev/null)
+    [ "$width $height" = "321 241" ] || return 1
+    CLIENT_X=${x#+}
+    CLIENT_Y=${y#+}
+}
+# A window in the normal state shows its title bar above the client area; a full-screen one
+# stands alone on black and a maximised one would fill the output.
+title_bar_shown() {
+    [ "$(count_near "$SHOT" $((CLIENT_X + 40)) $((CLIENT_Y - 28)) 60 4 "0 0 0" 30)" -eq 0 ]
+}
+shown_normal() {
+    picture_found "$1" && title_bar_shown
+}
+# What a request changes shows within a few frames; the screen is judged once it holds still.
+screen_still() {
+    local before
+    take_shot "$1" || return 1
+    before=$(md5sum <"$SHOT")
+    sleep 0.3
+    take_shot "$1" && [ "$(md5sum <"$SHOT")" = "$before" ]
+}
+expect_running() {
+    process_alive "$CLOCK_PID" \
+        || fail "expected the clock to keep running $1; it ended: $(tail -n 3 "$ARTIFACTS/sorvane.log" | tr '\n' ' ')"
+}
+expect_shown_normal() {
+    wait_until "$WAIT_SECONDS" screen_still "$1" || fail "expected the screen to hold still $2 (see $SHOT)"
+    expect_running "$2"
+    wait_until "$WAIT_SECONDS" shown_normal "$1" \
+        || fail "expected the clock's 321x241 picture under its title bar $2 (see $SHOT and $ARTIFACTS/sorvane.log)"
+    log "shown at $CLIENT_X,$CLIENT_Y $2"
+}
+click_client() {
+    xdotool mousemove $((CLIENT_X + $1)) $((CLIENT_Y + $2)) click 1
+}
+# Keys go to weston's window while the pointer is over it; weston gives them to the active window.
+compositor_key() {
+    xdotool mousemove 1 $((OUTPUT_SIZE[1] - 1)) key "$1"
+}
+time_caption() {
+    "$IM_CONVERT" "$SHOT" -crop "${TIME_BOX[2]}x${TIME_BOX[3]}+$((CLIENT_X + TIME_BOX[0]))+$((CLIENT_Y + TIME_BOX[1]))" \
+        +repage -depth 8 rgb:- | md5sum
+}
+# The time caption changes once a minute; that new frame is where a compositor checks
+# the window's size against its state.
+expect_next_minute_drawn() {
+    local what=$1 before
+    before=$(time_caption)
+    minute_drawn() {
+        process_alive "$CLOCK_PID" || return 0
+        shown_normal "minute" && [ "$(time_caption)" != "$before" ]
+    }
+    wait_until 65 minute_drawn || fail "expected the time caption to change within a minute $what (see $SHOT)"
+    expect_running "$what"
+    log "the next minute is drawn $what"
+}
+
+folder=$(new_program_folder)
+"$IM_CONVERT" -size 40x30 "xc:rgb(${PICTURE_COLOUR// /,})" "$folder/picture.png" || fail "ImageMagick could not make the test picture"
+write_settings "$folder/sorvane.dat" 14.25 True False False False 32768 "$folder/picture.png"
+saved=$(hex_of "$folder/sorvane.dat")
+
+log "start as a Wayland client"
+(cd / && exec env -u DISPLAY QT_QPA_PLATFORM=wayland TZ=Asia/Kolkata "$folder/sorvane") >>"$ARTIFACTS/sorvane.log" 2>&1 &
+CLOCK_PID=$!
+expect_shown_normal start "after the start"
+# A window that has shown a frame since it became active is where a compositor may find
+# nothing to answer when the window asks back for the normal state.
+expect_next_minute_drawn "after the start"
+
+log "maximise from the title bar, then from the compositor, then full screen from the compositor"
+click_client "${MAXIMISE_BUTTON[@]}"
+expect_shown_normal maximise-button "after a click on the maximise button"
+compositor_key super+shift+m
+expect_shown_normal maximise-key "after the compositor's maximise key"
+compositor_key super+shift+f
+expect_shown_normal fullscreen-key "after the compositor's full-screen key"
+expect_next_minute_drawn "after maximise and full screen"
+
+log "close from the title bar"
+# The settings were read at the start; the close must write them again.
+rm "$folder/sorvane.dat"
+click_client "${CLOSE_BUTTON[@]}"
+expect_exit 0 "a click on the title bar's close button"
+[ "$(hex_of "$folder/sorvane.dat" 2>/dev/null)" = "$saved" ] \
+    || fail "expected the close to write the settings read at the start: $saved; got: $(hex_of "$folder/sorvane.dat" 2>&1)"
+log "passed"
