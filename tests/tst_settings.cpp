@@ -444,6 +444,44 @@ private Q_SLOTS:
         QVERIFY(!state.Image1Picture);
     }
 
+    void restartKeepsTheSettingsUnderTheUsersLocale_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QByteArray>("sizeLine");
+        QTest::newRow("C") << QLocale::c() << QByteArray("20.5");
+        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << QByteArray("20,5");
+        QTest::newRow("fi_FI") << QLocale(QLocale::Finnish, QLocale::Finland) << QByteArray("20,5");
+        QTest::newRow("ar_EG") << QLocale(QLocale::Arabic, QLocale::Egypt) << QByteArray("20\xD9\xAB" "5");
+        QTest::newRow("fa_IR") << QLocale(QLocale::Persian, QLocale::Iran) << QByteArray("20\xD9\xAB" "5");
+    }
+
+    // A user whose locale writes another decimal separator gets the whole file back at the next start.
+    void restartKeepsTheSettingsUnderTheUsersLocale()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QByteArray, sizeLine);
+        const QLocale before;
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+
+        WindowState saved;
+        saved.Label1.style.size = FontSize::fromPoints(20.5);
+        saved.Label1.style.foreColor = 0x00336699;
+        saved.CommonDialog1.FileName = completePicture;
+        SaveSettings(saved, m_path);
+        QVERIFY(fileBytes(m_path).contains("\r\n" + sizeLine + "\r\n"));
+
+        WindowState loaded;
+        FakeLoader pictures;
+        LoadSettings(loaded, m_path, pictures.loader());
+        QCOMPARE(loaded.Label1.style, saved.Label1.style);
+        QCOMPARE(loaded.Label2.style, saved.Label1.style);
+        QCOMPARE(loaded.CommonDialog1.FontSize, 20.5f);
+        QCOMPARE(loaded.CommonDialog1.Color, 0x00336699);
+        QCOMPARE(pictures.calls, QStringList { completePicture });
+        QVERIFY(loaded.Image1Picture);
+    }
+
     void realPictureLoaderShowsThePicture()
     {
         const QString pictureFile = m_folder->filePath(QStringLiteral("写真 1.png"));

@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QTest>
 
+#include <QHash>
+
 #include <optional>
 
 Q_DECLARE_METATYPE(SettingsCell)
@@ -115,6 +117,8 @@ private Q_SLOTS:
         QTest::newRow("full-width digits") << cell("１２") << true << 0.0;
         QTest::newRow("sign alone") << cell("-") << true << 0.0;
         QTest::newRow("separator alone") << cell(".") << true << 0.0;
+        QTest::newRow("Arabic decimal separator") << cell("20\u066B5") << false << 20.5;
+        QTest::newRow("Arabic separator and a point") << cell("1\u066B2.5") << true << 0.0;
     }
 
     void cellNumber()
@@ -123,18 +127,67 @@ private Q_SLOTS:
         QFETCH(bool, fails);
         QFETCH(double, expected);
         if (fails)
-            QVERIFY_THROWS_EXCEPTION(Failure, ::cellNumber(cell));
+            QVERIFY_THROWS_EXCEPTION(Failure, ::cellNumber(cell, QLocale::c()));
         else
-            QCOMPARE(::cellNumber(cell), expected);
+            QCOMPARE(::cellNumber(cell, QLocale::c()), expected);
     }
 
     void cellSingle()
     {
-        QCOMPARE(::cellSingle(cell("14.25")), 14.25f);
-        QCOMPARE(::cellSingle(unset), 0.0f);
-        QCOMPARE(::cellSingle(cell("340000000000000000000000000000000000000")), 3.4e38f);
-        QVERIFY_THROWS_EXCEPTION(Failure, ::cellSingle(cell("350000000000000000000000000000000000000")));
-        QVERIFY_THROWS_EXCEPTION(Failure, ::cellSingle(cell("")));
+        QCOMPARE(::cellSingle(cell("14.25"), QLocale::c()), 14.25f);
+        QCOMPARE(::cellSingle(unset, QLocale::c()), 0.0f);
+        QCOMPARE(::cellSingle(cell("340000000000000000000000000000000000000"), QLocale::c()), 3.4e38f);
+        QVERIFY_THROWS_EXCEPTION(Failure, ::cellSingle(cell("350000000000000000000000000000000000000"), QLocale::c()));
+        QVERIFY_THROWS_EXCEPTION(Failure, ::cellSingle(cell(""), QLocale::c()));
+    }
+
+    // The size a user's locale writes comes back the same under that locale, for every locale
+    // this system knows, whatever its decimal separator.
+    void sizeReadsBackUnderEveryLocale()
+    {
+        const QList<QLocale> locales
+            = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+        QVERIFY(locales.size() > 100);
+        const FontSize size = FontSize::fromTenThousandths(205025);
+        for (const QLocale& locale : locales) {
+            const QString text = ::sizeText(size, locale);
+            QCOMPARE(FontSize::fromPoints(::cellNumber(text, locale)), size);
+        }
+    }
+
+    void sizeWrittenUnderOneLocaleReadUnderAnother_data()
+    {
+        QTest::addColumn<QLocale>("writer");
+        QTest::addColumn<QLocale>("reader");
+        QTest::addColumn<QString>("written");
+        const QLocale c = QLocale::c();
+        const QLocale german(QLocale::German, QLocale::Germany);
+        const QLocale finnish(QLocale::Finnish, QLocale::Finland);
+        const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
+        const QLocale persian(QLocale::Persian, QLocale::Iran);
+        const QList<std::pair<const char*, QLocale>> all { { "C", c }, { "de_DE", german },
+            { "fi_FI", finnish }, { "ar_EG", arabic }, { "fa_IR", persian } };
+        const QHash<QString, QString> expected { { QStringLiteral("C"), QStringLiteral("20.5") },
+            { QStringLiteral("de_DE"), QStringLiteral("20,5") }, { QStringLiteral("fi_FI"), QStringLiteral("20,5") },
+            { QStringLiteral("ar_EG"), QStringLiteral("20\u066B5") },
+            { QStringLiteral("fa_IR"), QStringLiteral("20\u066B5") } };
+        for (const auto& [writerName, writer] : all)
+            for (const auto& [readerName, reader] : all)
+                QTest::addRow("%s read under %s", writerName, readerName)
+                    << writer << reader << expected.value(QString::fromLatin1(writerName));
+    }
+
+    // Every separator that a locale writes is one that no number without grouping can use for
+    // anything else, so a file carried to a machine of another locale keeps its size.
+    void sizeWrittenUnderOneLocaleReadUnderAnother()
+    {
+        QFETCH(QLocale, writer);
+        QFETCH(QLocale, reader);
+        QFETCH(QString, written);
+        const FontSize size = FontSize::fromTenThousandths(205000);
+        QCOMPARE(::sizeText(size, writer), written);
+        QCOMPARE(::cellNumber(written, reader), 20.5);
+        QCOMPARE(::cellSingle(written, reader), 20.5f);
     }
 
     void cellBoolean_data()

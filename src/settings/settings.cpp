@@ -24,12 +24,13 @@ QString pathLine(const QString& path)
 void LoadSettings(WindowState& state, const QString& path, const PictureLoader& loadPicture)
 {
     try {
+        const QLocale locale;
         // The file is closed once read, before anything is applied.
         const SettingsCells cells = readSettingsCells(readSettingsFile(path));
 
         DialogRecord& record = state.CommonDialog1;
         record.FontName = cellText(cells[FaceNameLine]);
-        record.FontSize = cellSingle(cells[FontSizeLine]);
+        record.FontSize = cellSingle(cells[FontSizeLine], locale);
         record.FontBold = cellBoolean(cells[BoldLine]);
         record.FontItalic = cellBoolean(cells[ItalicLine]);
         record.FontUnderline = cellBoolean(cells[UnderlineLine]);
@@ -38,7 +39,7 @@ void LoadSettings(WindowState& state, const QString& path, const PictureLoader& 
         record.FileName = cellText(cells[PicturePathLine]);
 
         // The captions take the size as read, which keeps all four of its places.
-        const CaptionStyle style = captionStyleOf(record, FontSize::fromPoints(cellNumber(cells[FontSizeLine])));
+        const CaptionStyle style = captionStyleOf(record, FontSize::fromPoints(cellNumber(cells[FontSizeLine], locale)));
         restyle(state.Label1.style, style);
         restyle(state.Label2.style, style);
 

@@ -8,6 +8,9 @@
 
 namespace {
 
+// The decimal separator of Arabic and Persian, U+066B.
+constexpr QChar arabicDecimalSeparator(0x066B);
+
 Failure notA(const char* kind, const QString& text)
 {
     return Failure(
@@ -23,7 +26,7 @@ QByteArray plainDigits(const QString& text)
     return digits;
 }
 
-// A sign, then ASCII digits with at most one "." or "," among them when a fraction is allowed.
+// A sign, then ASCII digits with at most one "." among them when a fraction is allowed.
 // A plain scan rather than a regular expression, which would load its library at every start.
 bool isPlainNumber(QStringView text, bool fractionAllowed)
 {
@@ -35,7 +38,7 @@ bool isPlainNumber(QStringView text, bool fractionAllowed)
     for (const QChar c : text) {
         if (c >= u'0' && c <= u'9')
             digits = true;
-        else if (fractionAllowed && !separator && (c == u'.' || c == u','))
+        else if (fractionAllowed && !separator && c == u'.')
             separator = true;
         else
             return false;
@@ -76,13 +79,19 @@ QString cellText(const SettingsCell& cell)
     return cell.value_or(QString());
 }
 
-double cellNumber(const SettingsCell& cell)
+double cellNumber(const SettingsCell& cell, const QLocale& locale)
 {
     if (!cell)
         return 0.0;
-    if (!isPlainNumber(*cell, true))
+    // The writer's separator is its user's; these are the ones that cannot mean anything else.
+    QString text = *cell;
+    if (const QString separator = locale.decimalPoint(); !separator.isEmpty())
+        text.replace(separator, QStringLiteral("."));
+    text.replace(u',', u'.');
+    text.replace(arabicDecimalSeparator, u'.');
+    if (!isPlainNumber(text, true))
         throw notA("number", *cell);
-    const QByteArray digits = plainDigits(*cell).replace(',', '.');
+    const QByteArray digits = plainDigits(text);
     double value = 0.0;
     const auto result = std::from_chars(digits.cbegin(), digits.cend(), value, std::chars_format::fixed);
     if (result.ec != std::errc() || result.ptr != digits.cend() || !std::isfinite(value))
@@ -90,9 +99,9 @@ double cellNumber(const SettingsCell& cell)
     return value;
 }
 
-float cellSingle(const SettingsCell& cell)
+float cellSingle(const SettingsCell& cell, const QLocale& locale)
 {
-    const double value = cellNumber(cell);
+    const double value = cellNumber(cell, locale);
     if (std::abs(value) > double(std::numeric_limits<float>::max()))
         throw notA("single-precision number", *cell);
     return float(value);

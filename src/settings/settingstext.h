@@ -25,10 +25,11 @@ QString colorText(ColorValue value);
 // or one that is no such value throws a Failure.
 
 QString cellText(const SettingsCell& cell);
-// Takes "." or "," as the decimal separator, whichever locale wrote the file.
-double cellNumber(const SettingsCell& cell);
+// Takes the locale's decimal separator, and whichever locale wrote the file "." "," or the
+// Arabic "٫" too, none of which can be taken for anything else in a number without grouping.
+double cellNumber(const SettingsCell& cell, const QLocale& locale);
 // As cellNumber, and a Failure beyond the single-precision range.
-float cellSingle(const SettingsCell& cell);
+float cellSingle(const SettingsCell& cell, const QLocale& locale);
 // "True" or "False" in any letter case.
 bool cellBoolean(const SettingsCell& cell);
 // Whole numbers within the signed 32-bit range.
