@@ -151,7 +151,11 @@ private Q_SLOTS:
         const FontSize size = FontSize::fromTenThousandths(205025);
         for (const QLocale& locale : locales) {
             const QString text = ::sizeText(size, locale);
-            QCOMPARE(FontSize::fromPoints(::cellNumber(text, locale)), size);
+            try {
+                QCOMPARE(FontSize::fromPoints(::cellNumber(text, locale)), size);
+            } catch (const Failure&) {
+                QFAIL(qPrintable(QStringLiteral("%1 does not read back under %2").arg(text, locale.name())));
+            }
         }
     }
 
