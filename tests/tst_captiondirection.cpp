@@ -60,8 +60,8 @@ InkColumns inkColumns(const QImage& shot, const QRect& box, const QColor& backgr
 }
 
 // The text starts at the box's left edge: its first ink column is the edge or the letter's own
-// side bearing away from it. The text must leave room on its right, or a text pushed against the
-// right edge would start at the left edge too.
+// side bearing away from it. The text must be narrower than the box, or a text pushed against
+// the right edge would start at the left edge too.
 void verifyStartsAtLeftEdge(
     const QImage& shot, const QRect& box, const QColor& background, const QString& text)
 {
@@ -73,7 +73,7 @@ void verifyStartsAtLeftEdge(
                               .arg(columns.left)
                               .arg(columns.right);
     QVERIFY2(columns.left >= 0, qPrintable(where + QStringLiteral(": nothing was drawn")));
-    QVERIFY2(columns.right < box.right() - 5,
+    QVERIFY2(columns.right - columns.left < box.width() - 8,
         qPrintable(where + QStringLiteral(": too wide to tell the alignment")));
     QVERIFY2(columns.left <= box.left() + 2,
         qPrintable(where + QStringLiteral(": it does not start at the left edge")));
