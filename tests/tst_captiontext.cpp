@@ -23,7 +23,8 @@ private Q_SLOTS:
         QTest::newRow("one in the afternoon") << QTime(13, 0, 0) << colon << QStringLiteral("PM 01:00");
         QTest::newRow("afternoon") << QTime(15, 7, 42) << colon << QStringLiteral("PM 03:07");
         QTest::newRow("last minute of the day") << QTime(23, 59, 59) << colon << QStringLiteral("PM 11:59");
-        QTest::newRow("dot separator") << QTime(15, 7, 0) << QStringLiteral(".") << QStringLiteral("PM 03.07");
+        QTest::newRow("dot separator")
+            << QTime(15, 7, 0) << QStringLiteral(".") << QStringLiteral("PM 03.07");
     }
 
     void timeText()
@@ -57,13 +58,20 @@ private Q_SLOTS:
         const QLocale english(QLocale::English, QLocale::UnitedStates);
         QTest::newRow("Japanese") << japanese << QDate(2000, 1, 3) << QStringLiteral("2000/01/03 月曜日");
         QTest::newRow("English") << english << QDate(2000, 1, 3) << QStringLiteral("1/3/2000 Monday");
-        QTest::newRow("English leap day") << english << QDate(2000, 2, 29) << QStringLiteral("2/29/2000 Tuesday");
+        QTest::newRow("English leap day")
+            << english << QDate(2000, 2, 29) << QStringLiteral("2/29/2000 Tuesday");
         QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << QDate(2000, 1, 3)
                                 << QStringLiteral("03.01.2000 Montag");
-        QTest::newRow("Finnish standalone weekday") << QLocale(QLocale::Finnish, QLocale::Finland) << QDate(2000, 1, 3)
-                                                    << QStringLiteral("3.1.2000 maanantai");
-        QTest::newRow("C locale gives a numeric date") << QLocale::c() << QDate(2000, 1, 3)
-                                                       << QStringLiteral("2000-01-03 Monday");
+        QTest::newRow("Finnish standalone weekday") << QLocale(QLocale::Finnish,
+            QLocale::Finland) << QDate(2000, 1, 3) << QStringLiteral("3.1.2000 maanantai");
+        QTest::newRow("C locale gives a numeric date")
+            << QLocale::c() << QDate(2000, 1, 3) << QStringLiteral("2000-01-03 Monday");
+        // Logical order, day first; the marks after the day and month keep each slash with its
+        // number when the date is drawn right to left.
+        QTest::newRow("Arabic") << QLocale(QLocale::Arabic, QLocale::Egypt) << QDate(2000, 1, 3)
+                                << QStringLiteral("3\u200F/1\u200F/2000 الاثنين");
+        QTest::newRow("Hebrew") << QLocale(QLocale::Hebrew, QLocale::Israel) << QDate(2000, 1, 3)
+                                << QStringLiteral("3.1.2000 יום שני");
     }
 
     void dateText()
@@ -72,6 +80,34 @@ private Q_SLOTS:
         QFETCH(QDate, date);
         QFETCH(QString, expected);
         QCOMPARE(::dateText(date, CaptionLocale::from(locale)), expected);
+    }
+
+    void readingDirection_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Qt::LayoutDirection>("expected");
+        const QDate monday(2000, 1, 3);
+        const auto date = [&](QLocale::Language language, QLocale::Country country) {
+            return ::dateText(monday, CaptionLocale::from(QLocale(language, country)));
+        };
+        QTest::newRow("Arabic date") << date(QLocale::Arabic, QLocale::Egypt) << Qt::RightToLeft;
+        QTest::newRow("Hebrew date") << date(QLocale::Hebrew, QLocale::Israel) << Qt::RightToLeft;
+        QTest::newRow("Persian date, year first") << date(QLocale::Persian, QLocale::Iran) << Qt::RightToLeft;
+        QTest::newRow("English date") << date(QLocale::English, QLocale::UnitedStates) << Qt::LeftToRight;
+        QTest::newRow("Japanese date") << date(QLocale::Japanese, QLocale::Japan) << Qt::LeftToRight;
+        // Digits and signs have no direction of their own: the first letter decides.
+        QTest::newRow("digits, then an Arabic name") << QStringLiteral("3/1/2000 الاثنين") << Qt::RightToLeft;
+        QTest::newRow("a Latin name, then Arabic") << QStringLiteral("Monday الاثنين") << Qt::LeftToRight;
+        QTest::newRow("time") << QStringLiteral("PM 03:07") << Qt::LeftToRight;
+        QTest::newRow("digits and signs only") << QStringLiteral("00:00:00") << Qt::LeftToRight;
+        QTest::newRow("empty") << QString() << Qt::LeftToRight;
+    }
+
+    void readingDirection()
+    {
+        QFETCH(QString, text);
+        QFETCH(Qt::LayoutDirection, expected);
+        QCOMPARE(::readingDirection(text), expected);
     }
 
     void timeSeparatorComesFromTheLocale_data()
@@ -120,12 +156,12 @@ private Q_SLOTS:
         QTest::newRow("noon") << QTime(11, 59, 59) << qint64(1) << QTime(12, 0, 0) << true
                               << QStringLiteral("PM 12:00");
         // Same minute, another hour: a clock set back an hour, or a zone one hour to the east.
-        QTest::newRow("clock set back an hour") << QTime(15, 7, 42) << qint64(-3600) << QTime(14, 7, 42) << true
-                                                << QStringLiteral("PM 02:07");
-        QTest::newRow("zone moved an hour") << QTime(15, 7, 42) << qint64(1) << QTime(16, 7, 43) << true
-                                            << QStringLiteral("PM 04:07");
-        QTest::newRow("a day later, same time") << QTime(15, 7, 42) << qint64(86'400) << QTime(15, 7, 42) << false
-                                                << QStringLiteral("PM 03:07");
+        QTest::newRow("clock set back an hour")
+            << QTime(15, 7, 42) << qint64(-3600) << QTime(14, 7, 42) << true << QStringLiteral("PM 02:07");
+        QTest::newRow("zone moved an hour")
+            << QTime(15, 7, 42) << qint64(1) << QTime(16, 7, 43) << true << QStringLiteral("PM 04:07");
+        QTest::newRow("a day later, same time")
+            << QTime(15, 7, 42) << qint64(86'400) << QTime(15, 7, 42) << false << QStringLiteral("PM 03:07");
     }
 
     void timeCaptionFollowsTheMinute()

@@ -35,7 +35,8 @@ QString withFourDigitYear(const QString& format)
         qsizetype end = at;
         while (end < format.size() && format[end] == format[at])
             ++end;
-        result += end - at == 2 && format[at] == u'y' ? QStringView(u"yyyy") : QStringView(format).sliced(at, end - at);
+        result += end - at == 2 && format[at] == u'y' ? QStringView(u"yyyy")
+                                                      : QStringView(format).sliced(at, end - at);
         at = end;
     }
     return result;
@@ -87,4 +88,9 @@ QString dateText(const QDate& date, const CaptionLocale& locale)
     // Formatting with the C locale keeps the digits and separators that the pattern holds.
     const QString day = QLocale::c().toString(date, locale.shortDateFormat);
     return day + u' ' + locale.weekdayNames.value(date.dayOfWeek() - 1);
+}
+
+Qt::LayoutDirection readingDirection(QStringView text)
+{
+    return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
 }

@@ -26,6 +26,11 @@ QString timeText(const QTime& time, const CaptionLocale& locale);
 // "ddddd aaaa": "2000/01/03 月曜日".
 QString dateText(const QDate& date, const CaptionLocale& locale);
 
+// The direction a caption's text reads in: that of its first character that has one, so an
+// Arabic date reads right to left under any desktop language and an English one left to right.
+// A text with no such character, digits and signs only, reads left to right.
+Qt::LayoutDirection readingDirection(QStringView text);
+
 // The time caption's text from tick to tick, so that a tick that cannot change it costs a
 // comparison: local time, which reads the time zone, is needed once a second, and the text is
 // rebuilt only when the hour or minute it shows changes.

@@ -1,6 +1,7 @@
 #include "captionlabel.h"
 
 #include "captionfont.h"
+#include "captiontext.h"
 #include "screencolor.h"
 
 #include <QEvent>
@@ -40,8 +41,11 @@ void CaptionLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setFont(m_font);
     painter.setPen(m_color);
+    // The text reads in its own direction, not the desktop's layout direction, and starts at the
+    // box's left edge either way: a right-to-left line has its visual left end there.
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignTop);
+    option.setTextDirection(readingDirection(m_drawnText));
     // Break between words where it can and inside a word that is wider than the box.
-    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     painter.drawText(QRectF(rect()), m_drawnText, option);
 }
