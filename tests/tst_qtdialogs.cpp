@@ -340,6 +340,30 @@ private Q_SLOTS:
         QCOMPARE(m_window->state().Label2.style, m_window->state().Label1.style);
     }
 
+    void fontDialogLeftAloneReplacesASizeTheCaptionsCannotTake_data()
+    {
+        QTest::addColumn<QString>("size");
+        QTest::newRow("none") << QStringLiteral("0");
+        QTest::newRow("past the largest") << QStringLiteral("5000");
+    }
+
+    void fontDialogLeftAloneReplacesASizeTheCaptionsCannotTake()
+    {
+        // A damaged file's size reaches the record but not the captions; OK gives the size shown.
+        QFETCH(QString, size);
+        openWindow(settingsFile(QStringLiteral("DejaVu Sans"), size, false, false, 0xFF));
+        int shownAtStart = 0;
+        const auto answered = answerWhenShown<FontDialog>([&](FontDialog* dialog) {
+            shownAtStart = dialog->currentFont().pointSize();
+            click(dialog, QDialogButtonBox::Ok);
+        });
+        doubleClick(onLabel2);
+        QVERIFY(*answered);
+        QVERIFY(shownAtStart > 0);
+        QCOMPARE(m_window->state().Label1.style.size.points(), double(shownAtStart));
+        QCOMPARE(m_window->state().Label2.style, m_window->state().Label1.style);
+    }
+
     void fontDialogAtFirstRunGivesTheFamilyShown()
     {
         // No file yet: the dialog starts from the application's font, and OK gives that family.
