@@ -4,6 +4,7 @@
 #include "form1.h"
 #include "picturecommand.h"
 #include "qtdialogpresenter.h"
+#include "settings.h"
 #include "testfiles.h"
 
 #include <QApplication>
@@ -18,10 +19,11 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
+#include <QIntValidator>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QIntValidator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -102,6 +104,36 @@ QStringList listedNames(QFileDialog* dialog)
     return names;
 }
 
+// Clicks a family in the font dialog's family list as a user would; false when it is not listed.
+bool clickFamily(QFontDialog* dialog, const QString& family)
+{
+    for (QListView* list : dialog->findChildren<QListView*>()) {
+        const QModelIndexList found
+            = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, family, 1, Qt::MatchExactly);
+        if (found.isEmpty())
+            continue;
+        list->scrollTo(found.first());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(found.first()).center());
+        return list->currentIndex() == found.first();
+    }
+    return false;
+}
+
+// Why a test cannot run here and what puts it right; empty when every family is installed.
+QString missingFamilies(const QStringList& families)
+{
+    for (const QString& family : families) {
+        if (!QFontDatabase::hasFamily(family)) {
+            const QString package = family.startsWith(QStringLiteral("DejaVu"))
+                ? QStringLiteral("fonts-dejavu-core")
+                : QStringLiteral("fonts-ipafont-gothic");
+            return family + QStringLiteral(" is not installed; tools/install-deps.sh test installs it (")
+                + package + QStringLiteral(")");
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 // Each of Qt's dialogs opened by its command from the real window and answered like a user would.
@@ -163,10 +195,9 @@ private Q_SLOTS:
 
     void fontDialogGivesFaceSizeEffectsAndColour()
     {
-        if (const QString missing
-            = missingFamily({ QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif") });
-            !missing.isEmpty())
-            QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
+        const QString missing
+            = missingFamilies({ QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif") });
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
         openWindow(settingsFile(QStringLiteral("DejaVu Sans"), QStringLiteral("12"), false, false, 0xFF));
 
         QString startFamily;
@@ -223,8 +254,7 @@ private Q_SLOTS:
         QTest::newRow("bold, not condensed") << sans << true << false << sans << true << false;
         QTest::newRow("italic") << serif << false << true << serif << false << true;
         // A face with one style keeps the record's bold and italic in the dialog's boxes.
-        QTest::newRow("face with only a regular style")
-            << gothic << true << false << gothic << true << false;
+        QTest::newRow("face with only a regular style") << gothic << true << false << gothic << true << false;
         QTest::newRow("face drawn by its stand-in")
             << QStringLiteral("ＭＳ ゴシック") << true << false << gothic << true << false;
         QTest::newRow("one-style face, italic") << gothic << false << true << gothic << false << true;
@@ -238,21 +268,26 @@ private Q_SLOTS:
         QFETCH(QString, shownFamily);
         QFETCH(bool, shownBold);
         QFETCH(bool, shownItalic);
-        if (!missingFamily({ shownFamily }).isEmpty())
-            QSKIP(qPrintable(shownFamily + QStringLiteral(" is not installed")));
-        if (QFontInfo(QFont(face)).family() != shownFamily)
-            QSKIP("Another font stands in for this face here");
+        const QString missing = missingFamilies({ shownFamily });
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
         openWindow(settingsFile(face, QStringLiteral("14.25"), bold, italic, 0x00808080));
 
+        QString shownAtStart;
         QString shownStyle;
         const auto answered = answerWhenShown<FontDialog>([&](FontDialog* dialog) {
+            shownAtStart = dialog->currentFont().family();
             shownStyle = QFontDatabase::styleString(dialog->currentFont());
             click(dialog, QDialogButtonBox::Ok);
         });
         doubleClick(onLabel2);
         QVERIFY(*answered);
+        QVERIFY2(shownAtStart == shownFamily,
+            qPrintable(
+                QStringLiteral("The dialog showed %1 for %2, not %3, which the captions are drawn with")
+                    .arg(shownAtStart, face, shownFamily)));
         const CaptionStyle& style = m_window->state().Label1.style;
-        QCOMPARE(style.faceName, shownFamily);
+        // The face left as shown keeps its own name, even where another font stands in for it.
+        QCOMPARE(style.faceName, face);
         QVERIFY2(style.bold == shownBold, qPrintable(shownStyle));
         QVERIFY2(style.italic == shownItalic, qPrintable(shownStyle));
         // The dialog offers whole sizes, and a size left as shown stays exact.
@@ -261,11 +296,133 @@ private Q_SLOTS:
         QCOMPARE(m_window->state().Label2.style, style);
     }
 
+    void fontDialogLeftAloneWritesTheSameFile_data()
+    {
+        QTest::addColumn<CaptionStyle>("saved");
+        QTest::newRow("first style: a face drawn by its stand-in, window text colour") << CaptionStyle();
+        CaptionStyle missingFace;
+        missingFace.faceName = QStringLiteral("Sorvane Nowhere Sans");
+        missingFace.size = FontSize::fromPoints(9.5);
+        missingFace.bold = false;
+        missingFace.italic = true;
+        missingFace.underline = true;
+        missingFace.foreColor = 0x000000FF;
+        QTest::newRow("face installed nowhere, underlined") << missingFace;
+        CaptionStyle large;
+        large.faceName = QStringLiteral("dejavu serif");
+        large.size = FontSize::fromPoints(600);
+        large.strikethrough = true;
+        large.foreColor = buttonFaceColor;
+        QTest::newRow("face in other letters, larger than the list") << large;
+    }
+
+    void fontDialogLeftAloneWritesTheSameFile()
+    {
+        QFETCH(CaptionStyle, saved);
+        const QString missing
+            = missingFamilies({ QStringLiteral("DejaVu Serif"), QStringLiteral("IPAGothic") });
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        WindowState state;
+        state.Label1.style = saved;
+        state.Label2.style = saved;
+        SaveSettings(state, settingsPath());
+        const QByteArray before = fileBytes(settingsPath());
+        openWindow({});
+
+        const auto answered
+            = answerWhenShown<FontDialog>([](FontDialog* dialog) { click(dialog, QDialogButtonBox::Ok); });
+        doubleClick(onLabel2);
+        QVERIFY(*answered);
+        // What the close saves; a real close would also end the application's event loops.
+        QFile::remove(settingsPath());
+        SaveSettings(m_window->state(), settingsPath());
+        QCOMPARE(fileBytes(settingsPath()), before);
+        QCOMPARE(m_window->state().Label2.style, m_window->state().Label1.style);
+    }
+
+    void fontDialogLeftAloneReplacesASizeTheCaptionsCannotTake_data()
+    {
+        QTest::addColumn<QString>("size");
+        QTest::newRow("none") << QStringLiteral("0");
+        QTest::newRow("past the largest") << QStringLiteral("5000");
+    }
+
+    void fontDialogLeftAloneReplacesASizeTheCaptionsCannotTake()
+    {
+        // A damaged file's size reaches the record but not the captions; OK gives the size shown.
+        QFETCH(QString, size);
+        openWindow(settingsFile(QStringLiteral("DejaVu Sans"), size, false, false, 0xFF));
+        int shownAtStart = 0;
+        const auto answered = answerWhenShown<FontDialog>([&](FontDialog* dialog) {
+            shownAtStart = dialog->currentFont().pointSize();
+            click(dialog, QDialogButtonBox::Ok);
+        });
+        doubleClick(onLabel2);
+        QVERIFY(*answered);
+        QVERIFY(shownAtStart > 0);
+        QCOMPARE(m_window->state().Label1.style.size.points(), double(shownAtStart));
+        QCOMPARE(m_window->state().Label2.style, m_window->state().Label1.style);
+    }
+
+    void fontDialogAtFirstRunGivesTheFamilyShown()
+    {
+        // No file yet: the dialog starts from the application's font, and OK gives that family.
+        openWindow({});
+        QString shownAtStart;
+        const auto answered = answerWhenShown<FontDialog>([&](FontDialog* dialog) {
+            shownAtStart = dialog->currentFont().family();
+            click(dialog, QDialogButtonBox::Ok);
+        });
+        doubleClick(onLabel2);
+        QVERIFY(*answered);
+        QVERIFY(!shownAtStart.isEmpty());
+        QCOMPARE(m_window->state().Label1.style.faceName, shownAtStart);
+        QCOMPARE(m_window->state().Label2.style, m_window->state().Label1.style);
+    }
+
+    void fontDialogKeepsTheFaceNameUntilAFamilyIsPicked_data()
+    {
+        QTest::addColumn<QStringList>("clicked");
+        QTest::addColumn<QString>("faceName");
+        const QString gothic = QStringLiteral("IPAGothic");
+        const QString sans = QStringLiteral("DejaVu Sans");
+        // The stand-in's entry is the one selected at start: clicking it again changes nothing.
+        QTest::newRow("stand-in clicked where it is selected")
+            << QStringList { gothic, gothic } << QStringLiteral("ＭＳ ゴシック");
+        QTest::newRow("another face") << QStringList { sans } << sans;
+        // Leaving the stand-in and coming back to it is choosing it by name.
+        QTest::newRow("away and back to the stand-in") << QStringList { sans, gothic } << gothic;
+    }
+
+    void fontDialogKeepsTheFaceNameUntilAFamilyIsPicked()
+    {
+        QFETCH(QStringList, clicked);
+        QFETCH(QString, faceName);
+        const QString missing
+            = missingFamilies({ QStringLiteral("DejaVu Sans"), QStringLiteral("IPAGothic") });
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        openWindow(settingsFile(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("14.25"), true, false, 0xFF));
+
+        QStringList notListed;
+        const auto answered = answerWhenShown<FontDialog>([&](FontDialog* dialog) {
+            for (const QString& family : clicked)
+                if (!clickFamily(dialog, family))
+                    notListed << family;
+            click(dialog, QDialogButtonBox::Ok);
+        });
+        doubleClick(onLabel2);
+        QVERIFY(*answered);
+        QCOMPARE(notListed, QStringList());
+        QCOMPARE(m_window->state().Label1.style.faceName, faceName);
+        QCOMPARE(m_window->state().Label2.style.faceName, faceName);
+        QCOMPARE(m_window->state().Label1.style.size.points(), 14.25);
+    }
+
     void boldAndItalicBoxesFollowTheStyleList()
     {
-        if (const QString missing = missingFamily({ QStringLiteral("DejaVu Sans"), QStringLiteral("IPAGothic") });
-            !missing.isEmpty())
-            QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
+        const QString missing
+            = missingFamilies({ QStringLiteral("DejaVu Sans"), QStringLiteral("IPAGothic") });
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
         DialogRecord record;
         record.Flags = 257;
         record.FontName = QStringLiteral("IPAGothic");
@@ -459,8 +616,9 @@ private Q_SLOTS:
     void dialogsSpeakTheDesktopsLanguage()
     {
         QTranslator* japanese = installQtTranslations(*qApp, QLocale(QLocale::Japanese, QLocale::Japan));
-        if (!japanese)
-            QSKIP("Qt's Japanese translations are not installed");
+        QVERIFY2(japanese,
+            "Qt's Japanese translations are not installed; tools/install-deps.sh build installs them "
+            "(qt6-translations-l10n)");
         openWindow({});
         QString title;
         QString cancel;
@@ -502,14 +660,6 @@ private:
     void doubleClick(const QPoint& point)
     {
         QTest::mouseDClick(m_window->windowHandle(), Qt::LeftButton, {}, point);
-    }
-
-    static QString missingFamily(const QStringList& families)
-    {
-        for (const QString& family : families)
-            if (!QFontDatabase::hasFamily(family))
-                return family;
-        return {};
     }
 
     QTemporaryDir m_folder;

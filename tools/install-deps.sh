@@ -12,7 +12,7 @@ buildPackages=(
 testPackages=(
     xvfb xauth xdotool openbox wmctrl x11-utils locales-all weston
     desktop-file-utils appstream
-    imagemagick tesseract-ocr tesseract-ocr-eng
+    imagemagick tesseract-ocr tesseract-ocr-eng fonts-dejavu-core
     clang libclang-rt-14-dev
 )
 

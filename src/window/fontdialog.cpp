@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFrame>
@@ -51,13 +51,19 @@ QString matchingStyle(const QString& family, bool bold, bool italic)
     return best;
 }
 
+// A size the captions can take; any other is shown, and given back, as the dialog's own.
+bool isCaptionSize(float points)
+{
+    const FontSize size = FontSize::fromPoints(double(points));
+    return size.tenThousandths() > 0 && size.tenThousandths() <= CaptionStyle::largestSize.tenThousandths();
+}
+
 QFont startFont(const DialogRecord& record)
 {
     const QString family = shownFamily(record.FontName);
     // The dialog offers whole sizes from 1 to 512 points.
-    const double points = std::isfinite(record.FontSize) && record.FontSize > 0
-        ? qBound(1.0, double(record.FontSize), 512.0)
-        : QApplication::font().pointSizeF();
+    const double points = isCaptionSize(record.FontSize) ? qBound(1.0, double(record.FontSize), 512.0)
+                                                         : QApplication::font().pointSizeF();
     const QString style = matchingStyle(family, record.FontBold, record.FontItalic);
     QFont font = style.isEmpty() ? QFont(family) : QFontDatabase::font(family, style, qRound(points));
     font.setPointSize(qRound(points));
@@ -81,6 +87,8 @@ FontDialog::FontDialog(const DialogRecord& record, QWidget* parent)
     // Flags 1 asks for the screen's fonts only: every font this desktop lists is one.
     setOption(QFontDialog::DontUseNativeDialog);
     setCurrentFont(startFont(record));
+    m_shownFamily = currentFont().family();
+    m_shownSize = currentFont().pointSize();
 
     // Strikethrough and underline are the only check boxes of Qt's dialog, in its effects box.
     const QList<QCheckBox*> effectBoxes = findChildren<QCheckBox*>();
@@ -101,6 +109,7 @@ FontDialog::FontDialog(const DialogRecord& record, QWidget* parent)
     connect(m_bold, &QCheckBox::toggled, this, &FontDialog::styleBoxToggled);
     connect(m_italic, &QCheckBox::toggled, this, &FontDialog::styleBoxToggled);
     setColor(m_color);
+    m_shownColor = m_color;
     showSample();
 }
 
@@ -125,6 +134,8 @@ void FontDialog::addStyleBoxesTo(QWidget* effects)
 
 void FontDialog::styleListChanged(const QFont& font)
 {
+    if (font.family() != m_shownFamily)
+        m_familyPicked = true;
     if (m_followingBoxes)
         return;
     // A new size or effect keeps the boxes; only another face or style sets them.
@@ -221,11 +232,17 @@ DialogRecord FontDialog::choice() const
 {
     const QFont font = currentFont();
     DialogRecord choice = m_record;
-    choice.FontName = font.family();
-    choice.FontSize = float(font.pointSizeF() > 0 ? font.pointSizeF() : QFontInfo(font).pointSizeF());
-    // The dialog offers whole sizes; a size such as 14.25 that the user left as shown stays exact.
-    if (std::isfinite(m_record.FontSize) && m_record.FontSize > 0 && float(qRound(m_record.FontSize)) == choice.FontSize)
-        choice.FontSize = m_record.FontSize;
+    // A face that is not installed here shows as its stand-in; left so, the record keeps the
+    // name it had, so that the file still names it on a machine that has it. Only a family
+    // selected in the list gives its own name, the stand-in's too once the list left it and
+    // came back: clicking the entry that is already selected changes nothing.
+    if (m_familyPicked || m_record.FontName.trimmed().isEmpty())
+        choice.FontName = font.family();
+    // The dialog offers whole sizes from 1 to 512; a size it could not show, such as 14.25 or
+    // 600, stays exact when the user left the one shown.
+    const int points = font.pointSize() > 0 ? font.pointSize() : qRound(QFontInfo(font).pointSizeF());
+    if (points != m_shownSize || !isCaptionSize(m_record.FontSize))
+        choice.FontSize = float(points);
     // The boxes follow the list's style and say what the sample shows.
     choice.FontBold = m_bold->isChecked();
     choice.FontItalic = m_italic->isChecked();
@@ -233,7 +250,9 @@ DialogRecord FontDialog::choice() const
     if (m_offersEffects) {
         choice.FontUnderline = font.underline();
         choice.FontStrikethru = font.strikeOut();
-        choice.Color = fromQColor(m_color);
+        // The colour shown for a system colour is the desktop's; left so, it stays the system colour.
+        if (m_color != m_shownColor || !isValidColorValue(m_record.Color))
+            choice.Color = fromQColor(m_color);
     }
     return choice;
 }

@@ -32,6 +32,12 @@ private:
     const DialogRecord m_record;
     const bool m_offersEffects;
     QColor m_color;
+    // What the dialog showed at start, which the record's own values stand for until changed.
+    QString m_shownFamily;
+    int m_shownSize = 0;
+    QColor m_shownColor;
+    // Whether the family list left the family it started on.
+    bool m_familyPicked = false;
     QFrame* m_swatch = nullptr;
     QLineEdit* m_sample = nullptr;
     QCheckBox* m_bold = nullptr;

@@ -160,4 +160,16 @@ close_window "$CLOCK_WINDOW"
 expect_exit 0 "the close with a Japanese picture path"
 seen=$(hex_of "$file")
 [ "$seen" = "$saved" ] || fail "expected the Japanese path written back in code page 932; before: $saved; after: $seen"
+
+# ---- The first close's file names a face this system draws with a stand-in: OK at once in the
+# font dialog, which shows the stand-in, writes the file back as it was.
+log "font dialog left as shown"
+write_settings "$file" 14.25 True False False False -2147483640 ""
+start_clock "$folder"
+open_dialog 50 20 "Select Font"
+xdotool key Return
+expect_dialog_closed "Return"
+close_window "$CLOCK_WINDOW"
+expect_exit 0 "the close after an unchanged font dialog"
+expect_first_close_file "$file" "the close after an unchanged font dialog"
 log "passed"
