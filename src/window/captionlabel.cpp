@@ -1,5 +1,6 @@
 #include "captionlabel.h"
 
+#include "captionaccessible.h"
 #include "captionfont.h"
 #include "screencolor.h"
 
@@ -30,6 +31,7 @@ void CaptionLabel::refresh()
     if (m_label.Caption != m_drawnText) {
         m_drawnText = m_label.Caption;
         update();
+        CaptionAccessible::textChanged(this);
     }
 }
 
