@@ -3,7 +3,7 @@
 Usage: accessibility.py PID SECONDS DATE... [--minute]
 Finds the application of the process PID within SECONDS and checks its window, captions and
 photograph; the date caption must read one of the DATEs. With --minute it also waits, up to
-70 seconds, for the time caption to announce the next minute.
+70 seconds, for the time caption to announce the next minute, once.
 """
 
 import re
@@ -56,24 +56,28 @@ def clock_time():
     return time.strftime("%p %I:%M")
 
 
-def wait_for_next_minute(caption, first):
-    """Listens as a screen reader does for the time caption's new name."""
+def wait_for_next_minute(time_caption, date_caption, first):
+    """Listens as a screen reader does for the captions' new names, from the next minute's
+    change until two seconds later: twenty ticks that must not announce it again."""
     heard = []
 
     def on_name(event):
-        if event.source == caption:
-            heard.append((event.source.name, clock_time()))
-            pyatspi.Registry.stop()
+        if event.source in (time_caption, date_caption):
+            heard.append((event.source == time_caption, event.source.name, clock_time()))
+            if len(heard) == 1:
+                GLib.timeout_add_seconds(2, pyatspi.Registry.stop)
 
     pyatspi.Registry.registerEventListener(on_name, "object:property-change:accessible-name")
     GLib.timeout_add_seconds(70, pyatspi.Registry.stop)
     pyatspi.Registry.start()
     if not heard:
-        fail(f"expected the time caption to announce the next minute within 70s; it still reads {caption.name!r}")
-    name, now = heard[0]
-    if name != now or name == first:
-        fail(f"expected the time caption to announce {now!r} after {first!r}; it announced {name!r}")
-    print(f"heard the time change from {first!r} to {name!r}")
+        fail(f"expected the time caption to announce the next minute within 70s; it still reads {time_caption.name!r}")
+    is_time, name, now = heard[0]
+    if not is_time or name != now or name == first:
+        fail(f"expected the time caption to announce {now!r} after {first!r}; heard {heard}")
+    if len(heard) != 1:
+        fail(f"expected one announcement for the minute's change; heard {heard}")
+    print(f"heard the time change from {first!r} to {name!r}, once")
 
 
 def main():
@@ -105,7 +109,7 @@ def main():
     if date_caption.name not in dates:
         fail(f"expected the date caption to read one of {dates}; it reads {date_caption.name!r}")
     if "--minute" in sys.argv:
-        wait_for_next_minute(time_caption, name)
+        wait_for_next_minute(time_caption, date_caption, name)
 
 
 main()
