@@ -34,7 +34,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         setUpApplication(*qApp);
-        installWindowAccessibility();
         QVERIFY(m_folder.isValid());
     }
 
@@ -94,6 +93,8 @@ private Q_SLOTS:
     void captionIsNamedByItsText()
     {
         QFETCH(QString, text);
+        // A caption outside the clock's window, which otherwise brings the factory.
+        installWindowAccessibility();
         QWidget window;
         Label label { QStringLiteral("Happy Day"), {} };
         auto* caption = new CaptionLabel(label, &window);
