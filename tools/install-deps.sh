@@ -14,6 +14,7 @@ testPackages=(
     desktop-file-utils appstream
     imagemagick tesseract-ocr tesseract-ocr-eng fonts-dejavu-core
     clang libclang-rt-14-dev
+    dbus dbus-bin at-spi2-core python3-pyatspi
 )
 
 wanted=()

@@ -1,5 +1,6 @@
 #include "captionlabel.h"
 
+#include "captionaccessible.h"
 #include "captionfont.h"
 #include "captiontext.h"
 #include "screencolor.h"
@@ -31,6 +32,7 @@ void CaptionLabel::refresh()
     if (m_label.Caption != m_drawnText) {
         m_drawnText = m_label.Caption;
         update();
+        CaptionAccessible::textChanged(this);
     }
 }
 

@@ -16,6 +16,9 @@ public:
     // leaves the text as it was costs a comparison.
     void refresh();
 
+    // The text as last drawn.
+    const QString& text() const { return m_drawnText; }
+
 Q_SIGNALS:
     void doubleClicked();
 

@@ -10,6 +10,7 @@
 #include "pictureloader.h"
 #include "screencolor.h"
 #include "settings.h"
+#include "windowaccessibility.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -52,6 +53,8 @@ Form1::Form1(const QString& settingsPath, QWidget* parent)
     , m_settingsPath(settingsPath)
     , m_locale(CaptionLocale::from(QLocale::system()))
 {
+    // First: Qt keeps the accessible interface it makes for an object, even before the window is done.
+    installWindowAccessibility();
     setWindowTitle(QStringLiteral("Sorvane"));
     // The icons are compiled into a static library, whose resource the linker keeps only when it is named.
     Q_INIT_RESOURCE(icons);

@@ -1,0 +1,33 @@
+#include "windowaccessibility.h"
+
+#include "captionaccessible.h"
+#include "captionlabel.h"
+#include "form1.h"
+#include "imagebox.h"
+
+#include <QAccessible>
+
+namespace {
+
+bool isClass(const QString& className, const QMetaObject& metaObject)
+{
+    return className == QLatin1String(metaObject.className());
+}
+
+QAccessibleInterface* windowAccessible(const QString& className, QObject* object)
+{
+    if (isClass(className, CaptionLabel::staticMetaObject))
+        return new CaptionAccessible(static_cast<CaptionLabel*>(object));
+    if (isClass(className, ImageBox::staticMetaObject))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+    if (isClass(className, Form1::staticMetaObject))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
+
+void installWindowAccessibility()
+{
+    QAccessible::installFactory(windowAccessible);
+}

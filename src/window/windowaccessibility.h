@@ -1,0 +1,5 @@
+#pragma once
+
+// Has the clock window and the objects that paint themselves in it tell assistive technology
+// what they are: the window a frame, each caption a label of its text, the photograph a graphic.
+void installWindowAccessibility();

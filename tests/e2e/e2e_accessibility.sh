@@ -1,0 +1,54 @@
+#!/bin/bash
+# What a screen reader learns of the clock through AT-SPI: a frame named "Sorvane" holding the
+# time and the date as labels and the photograph as an image, each described by its tool tip,
+# and the time caption announcing the next minute. Runs on a D-Bus session of its own.
+# Usage: e2e_accessibility.sh SORVANE_BINARY ARTIFACT_FOLDER
+
+if [ -z "${SORVANE_E2E_OWN_BUS:-}" ]; then
+    command -v dbus-run-session >/dev/null \
+        || { echo "FAIL: dbus-run-session is missing (tools/install-deps.sh installs dbus)" >&2; exit 1; }
+    SORVANE_E2E_OWN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
+
+. "$(dirname "$0")/lib.sh"
+
+# Debian's interpreter, which has pyatspi, whichever python3 comes first on the PATH.
+PYTHON=/usr/bin/python3
+READER="$(dirname "$0")/accessibility.py"
+"$PYTHON" -c 'import pyatspi' 2>/dev/null \
+    || fail "$PYTHON cannot import pyatspi (tools/install-deps.sh installs python3-pyatspi and at-spi2-core)"
+
+start_display
+
+# The session bus starts the accessibility bus with this test's home and runtime folder.
+dbus-update-activation-environment HOME XDG_RUNTIME_DIR XDG_CONFIG_HOME DISPLAY \
+    || fail "dbus-update-activation-environment could not pass the test's environment to the session bus"
+# Started before the clock, so that the clock finds it at once.
+dbus-send --session --print-reply --reply-timeout=$((WAIT_SECONDS * 1000)) --dest=org.a11y.Bus \
+    /org/a11y/bus org.a11y.Bus.GetAddress >"$ARTIFACTS/a11y-bus.log" 2>&1 \
+    || fail "the accessibility bus did not start (see $ARTIFACTS/a11y-bus.log; at-spi2-core provides it)"
+# Qt otherwise exposes its objects only once the desktop says a screen reader runs.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+# read_clock ZONE LOCALE DATE_FORMAT [--minute]: starts the clock under the zone and locale and
+# has the reader check it; the date caption must read the day in the format, as date(1) writes it.
+read_clock() {
+    local zone=$1 locale=$2 format=$3
+    shift 3
+    log "reading the clock under $locale in $zone $*"
+    export TZ=$zone LC_ALL=$locale LANG=$locale
+    local before after
+    before=$(date +"$format")
+    start_clock "$(new_program_folder)"
+    after=$(date +"$format")
+    timeout $((WAIT_SECONDS * 2 + 90)) "$PYTHON" "$READER" "$CLOCK_PID" "$WAIT_SECONDS" "$before" "$after" "$@" \
+        >"$ARTIFACTS/reader-$locale.log" 2>&1 \
+        || fail "the screen reader's view is wrong under $locale in $zone: $(tail -n 20 "$ARTIFACTS/reader-$locale.log")"
+    sed "s/^/[$TEST_NAME] /" "$ARTIFACTS/reader-$locale.log"
+    close_window "$CLOCK_WINDOW"
+    expect_exit 0 "the close"
+}
+
+read_clock Asia/Tokyo C.UTF-8 '%Y-%m-%d %A' --minute
+read_clock America/St_Johns ja_JP.UTF-8 '%Y/%m/%d %A'
+log "passed"
