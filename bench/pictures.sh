@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times the picture loader on 8000 × 6000 pictures in each format it reads, each in a process of
 # its own so that the peak memory is the loads'. Usage: bench/pictures.sh [LABEL] [ROUNDS]
+# PICTUREBENCH=path runs a picturebench built elsewhere (an older commit's, for a before figure).
 # The table lands in bench/results/pictures-LABEL.md; the pictures are made once in bench/pictures/.
 set -euo pipefail
 
@@ -13,8 +14,12 @@ convert=/usr/bin/convert-im6.q16
 [[ -x $convert ]] || convert=convert
 
 build=${BUILD_DIR:-$root/build-bench}
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target picturebench >/dev/null
+bench=${PICTUREBENCH:-}
+if [[ -z $bench ]]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build" -j2 --target picturebench >/dev/null
+    bench=$build/picturebench
+fi
 
 mkdir -p "$folder"
 base="$folder/base.miff"
@@ -39,7 +44,7 @@ out="$here/results/pictures-$label.md"
     echo "| picture (8000 × 6000) | file | median load | all loads (ms) | peak memory added |"
     echo "|---|---|---|---|---|"
     for name in progressive.jpg baseline.jpg picture.png picture.gif picture.bmp; do
-        if ! result=$("$build/picturebench" "$folder/$name" "$rounds" 2>&1 | tail -n 1) \
+        if ! result=$("$bench" "$folder/$name" "$rounds" 2>&1 | tail -n 1) \
             || [[ $result != "{"* ]]; then
             echo "| $name | $(stat -c %s "$folder/$name" | numfmt --to=iec-i) | refused: $result | | |"
             continue

@@ -66,6 +66,10 @@ Form1::Form1(const QString& settingsPath, QWidget* parent)
     connect(Label2, &CaptionLabel::doubleClicked, this, &Form1::Label2_DblClick);
     connect(Image1, &ImageBox::doubleClicked, this, &Form1::Image1_DblClick);
     connect(&Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    connect(&m_pictureLoading, &PictureLoading::loaded, this, [this](const QImage& picture) {
+        m_state.Image1Picture = picture;
+        showState();
+    });
     Timer1.start(100);
 
     Form_Load();
@@ -94,6 +98,7 @@ void Form1::Timer1_Timer()
 void Form1::Form_UnLoad(qint16& /*Cancel*/)
 {
     SaveSettings(m_state, m_settingsPath);
+    m_pictureLoading.drop();
     m_state.Image1Picture = QImage();
     Image1->setPicture(m_state.Image1Picture);
     Timer1.stop();
@@ -142,6 +147,8 @@ void Form1::Label2_DblClick()
 
 void Form1::Image1_DblClick()
 {
-    changePicture(m_state, CommonDialog1, [this](const QString& fileName) { return loadPictureForImage1(fileName); });
+    // A large picture loads on a worker thread while the clock goes on; it is shown when it comes.
+    changePicture(m_state, CommonDialog1,
+        [this](const QString& fileName) { m_pictureLoading.start(fileName, Image1->pictureSize()); });
     showState();
 }
