@@ -40,12 +40,27 @@ QImage quarters(const QSize& size)
     return image;
 }
 
-QByteArray encoded(const QImage& image, const char* format)
+// Red rising to the right, green rising downwards, blue falling to the right.
+QImage gradient(const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int across = x * 255 / (size.width() - 1);
+            line[x] = qRgb(across, y * 255 / (size.height() - 1), 255 - across);
+        }
+    }
+    return image;
+}
+
+QByteArray encoded(const QImage& image, const char* format, bool progressive = false)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
     if (!writer.write(image))
         qFatal("Cannot write a %s test picture: %s", format, qPrintable(writer.errorString()));
     return bytes;
@@ -185,6 +200,12 @@ private Q_SLOTS:
         write(path("large.jpg"), large);
         write(path("large-on-its-side.jpg"), withExifOrientation(large, 6));
         QCOMPARE(QImageReader(path("large.jpg")).size(), QSize(8000, 6000));
+        // Progressive, as many cameras and editors save them: shown from the first scans' block means.
+        const QByteArray progressive = encoded(quarters(QSize(4000, 3000)), "jpeg", true);
+        write(path("progressive.jpg"), progressive);
+        write(path("progressive-on-its-side.jpg"), withExifOrientation(progressive, 6));
+        write(path("progressive-upside-down.jpg"), withExifOrientation(progressive, 3));
+        write(path("small-progressive.jpg"), encoded(picture, "jpeg", true));
         write(path("on-its-side.jpg"), withExifOrientation(encoded(picture, "jpeg"), 6));
         write(path("upside-down.jpg"), withExifOrientation(encoded(picture, "jpeg"), 3));
     }
@@ -202,6 +223,10 @@ private Q_SLOTS:
         QTest::newRow("JPEG on a doubled screen") << path("quarters.jpg") << shownSize * 2;
         QTest::newRow("48-megapixel JPEG") << path("large.jpg") << shownSize;
         QTest::newRow("JPEG squeezed into a tall box") << path("quarters.jpg") << QSize(30, 200);
+        QTest::newRow("progressive JPEG") << path("progressive.jpg") << shownSize;
+        QTest::newRow("progressive JPEG in a tall box") << path("progressive.jpg") << QSize(30, 200);
+        QTest::newRow("progressive JPEG on a doubled screen") << path("progressive.jpg") << shownSize * 2;
+        QTest::newRow("progressive JPEG smaller than shown") << path("small-progressive.jpg") << shownSize;
     }
 
     void readsPicturesAtTheSizeShown()
@@ -225,6 +250,10 @@ private Q_SLOTS:
         QTest::newRow("on its side, tall box") << path("on-its-side.jpg") << QSize(60, 200) << quarterTurn;
         QTest::newRow("48 megapixels on its side")
             << path("large-on-its-side.jpg") << shownSize << quarterTurn;
+        QTest::newRow("progressive on its side")
+            << path("progressive-on-its-side.jpg") << shownSize << quarterTurn;
+        QTest::newRow("progressive upside down") << path("progressive-upside-down.jpg") << shownSize
+                                                 << QList<QColor> { Qt::white, Qt::blue, Qt::green, Qt::red };
         QTest::newRow("upside down") << path("upside-down.jpg") << shownSize
                                      << QList<QColor> { Qt::white, Qt::blue, Qt::green, Qt::red };
     }
@@ -237,6 +266,39 @@ private Q_SLOTS:
         const QImage image = loadPicture(file, size);
         QCOMPARE(image.size(), size);
         compareQuarters(image, expected[0], expected[1], expected[2], expected[3]);
+    }
+
+    void progressiveJpegLooksAsTheFullDecoderShowsIt_data()
+    {
+        QTest::addColumn<QImage>("picture");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("colour") << gradient(QSize(3000, 2000)) << shownSize;
+        QTest::newRow("colour, odd sizes") << gradient(QSize(2999, 2001)) << QSize(123, 77);
+        QTest::newRow("grey") << gradient(QSize(3000, 2000)).convertToFormat(QImage::Format_Grayscale8)
+                              << shownSize;
+    }
+
+    // Every pixel within a few levels of what decoding every scan and scaling gives.
+    void progressiveJpegLooksAsTheFullDecoderShowsIt()
+    {
+        QFETCH(QImage, picture);
+        QFETCH(QSize, size);
+        write(path("gradient.jpg"), encoded(picture, "jpeg", true));
+        const QImage image = loadPicture(path("gradient.jpg"), size);
+        QCOMPARE(image.size(), size);
+        QImage full = QImageReader(path("gradient.jpg")).read();
+        full = full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                   .convertToFormat(QImage::Format_RGB32);
+        int worst = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb ours = image.pixel(x, y);
+                const QRgb theirs = full.pixel(x, y);
+                worst = std::max({ worst, qAbs(qRed(ours) - qRed(theirs)),
+                    qAbs(qGreen(ours) - qGreen(theirs)), qAbs(qBlue(ours) - qBlue(theirs)) });
+            }
+        }
+        QVERIFY2(worst <= 12, qPrintable(QStringLiteral("a pixel is %1 levels off").arg(worst)));
     }
 
     void readsTheFirstFrameOfAnAnimatedGif()
@@ -268,10 +330,35 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
     }
 
+    // The 48-megapixel progressive JPEG took most of a second when every scan was decoded.
+    void largeProgressiveJpegIsQuick()
+    {
+        write(path("large-progressive.jpg"), encoded(quarters(QSize(8000, 6000)), "jpeg", true));
+        QElapsedTimer clock;
+        clock.start();
+        const QImage image = loadPicture(path("large-progressive.jpg"), shownSize);
+        const qint64 elapsed = clock.elapsed();
+        compareQuarters(image, Qt::red, Qt::green, Qt::blue, Qt::white);
+#ifndef SORVANE_SANITIZED
+        // Sanitizers slow the block reader several times over; the bench holds the strict figure.
+        QVERIFY2(elapsed < 400, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
+#endif
+        qInfo("48-megapixel progressive JPEG: %lld ms", elapsed);
+    }
+
     void refusesWhatIsNoPicture_data()
     {
         QTest::addColumn<QString>("file");
         const QByteArray jpeg = read(path("quarters.jpg"));
+        const QByteArray progressive = read(path("progressive.jpg"));
+        const qsizetype firstScan = progressive.indexOf(QByteArray("\xFF\xDA", 2));
+        write(path("progressive-cut-in-first-scan.jpg"), progressive.left(firstScan + 200));
+        write(path("progressive-cut-in-half.jpg"), progressive.left(progressive.size() / 2));
+        write(path("progressive-without-end.jpg"), progressive.left(progressive.size() - 2));
+        QByteArray wrongCode = progressive;
+        wrongCode[firstScan + 40] = char(0xFF);
+        wrongCode[firstScan + 41] = char(0xC8);
+        write(path("progressive-marker-in-first-scan.jpg"), wrongCode);
         const QByteArray gif = read(fixtures + QStringLiteral("two-frames.gif"));
         write(path("half.jpg"), jpeg.left(jpeg.size() / 2));
         write(path("all-but-the-end.jpg"), jpeg.left(jpeg.size() - 2));
@@ -292,6 +379,11 @@ private Q_SLOTS:
         QTest::newRow("JPEG without its end marker") << path("all-but-the-end.jpg");
         QTest::newRow("JPEG header only") << path("header-only.jpg");
         QTest::newRow("GIF cut in its first frame") << path("cut.gif");
+        QTest::newRow("progressive JPEG cut in its first scan") << path("progressive-cut-in-first-scan.jpg");
+        QTest::newRow("progressive JPEG cut in half") << path("progressive-cut-in-half.jpg");
+        QTest::newRow("progressive JPEG without its end marker") << path("progressive-without-end.jpg");
+        QTest::newRow("progressive JPEG with a marker in its first scan")
+            << path("progressive-marker-in-first-scan.jpg");
         QTest::newRow("text file") << path("notes.txt");
         QTest::newRow("text file named as a JPEG") << path("text-named.jpg");
         QTest::newRow("empty file") << path("empty.jpg");
@@ -342,7 +434,10 @@ private Q_SLOTS:
     }
 
 private:
-    QString path(const char* name) const { return m_folder.filePath(QString::fromUtf8(name)); }
+    QString path(const char* name) const
+    {
+        return m_folder.filePath(QString::fromUtf8(name));
+    }
 
     QTemporaryDir m_folder;
 };
