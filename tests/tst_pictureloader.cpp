@@ -15,8 +15,10 @@
 #include <QtEndian>
 
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <future>
+#include <jpeglib.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -64,6 +66,37 @@ QByteArray encoded(const QImage& image, const char* format, bool progressive = f
     if (!writer.write(image))
         qFatal("Cannot write a %s test picture: %s", format, qPrintable(writer.errorString()));
     return bytes;
+}
+
+// A progressive JPEG with a restart marker every few blocks, as some cameras write them; Qt's
+// writer sets no restart interval.
+QByteArray progressiveWithRestarts(const QImage& picture, unsigned int restartInterval)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB888);
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_compress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &bytes, &size);
+    info.image_width = JDIMENSION(image.width());
+    info.image_height = JDIMENSION(image.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_simple_progression(&info);
+    info.restart_interval = restartInterval;
+    jpeg_start_compress(&info, TRUE);
+    for (int y = 0; y < image.height(); ++y) {
+        JSAMPROW row = const_cast<JSAMPROW>(image.constScanLine(y));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray result(reinterpret_cast<const char*>(bytes), qsizetype(size));
+    std::free(bytes);
+    return result;
 }
 
 // The JPEG with an EXIF segment whose orientation says how to turn the stored picture to show it.
@@ -155,6 +188,23 @@ QByteArray pngBomb()
     qToBigEndian(quint32(60000), bytes.data() + 20);
     qToBigEndian(crc32(bytes.mid(12, 17)), bytes.data() + 29);
     return bytes;
+}
+
+// The largest difference of a colour channel between two pictures of the same size.
+int worstDifference(const QImage& ours, const QImage& theirs)
+{
+    if (ours.size() != theirs.size())
+        return 256;
+    int worst = 0;
+    for (int y = 0; y < ours.height(); ++y) {
+        for (int x = 0; x < ours.width(); ++x) {
+            const QRgb a = ours.pixel(x, y);
+            const QRgb b = theirs.pixel(x, y);
+            worst = std::max(
+                { worst, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)) });
+        }
+    }
+    return worst;
 }
 
 void compareColor(const QImage& image, const QPoint& at, const QColor& expected)
@@ -278,6 +328,27 @@ private Q_SLOTS:
                               << shownSize;
     }
 
+    void progressiveJpegWithRestartMarkers_data()
+    {
+        QTest::addColumn<uint>("interval");
+        QTest::newRow("every block") << 1u;
+        QTest::newRow("every 7 blocks") << 7u;
+        QTest::newRow("every 1000 blocks") << 1000u;
+    }
+
+    void progressiveJpegWithRestartMarkers()
+    {
+        QFETCH(uint, interval);
+        write(path("restarts.jpg"), progressiveWithRestarts(gradient(QSize(2700, 2000)), interval));
+        const QImage image = loadPicture(path("restarts.jpg"), shownSize);
+        const QImage full = QImageReader(path("restarts.jpg"))
+                                .read()
+                                .scaled(shownSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .convertToFormat(QImage::Format_RGB32);
+        const int worst = worstDifference(image, full);
+        QVERIFY2(worst <= 12, qPrintable(QStringLiteral("a pixel is %1 levels off").arg(worst)));
+    }
+
     // Every pixel within a few levels of what decoding every scan and scaling gives.
     void progressiveJpegLooksAsTheFullDecoderShowsIt()
     {
@@ -289,15 +360,7 @@ private Q_SLOTS:
         QImage full = QImageReader(path("gradient.jpg")).read();
         full = full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                    .convertToFormat(QImage::Format_RGB32);
-        int worst = 0;
-        for (int y = 0; y < size.height(); ++y) {
-            for (int x = 0; x < size.width(); ++x) {
-                const QRgb ours = image.pixel(x, y);
-                const QRgb theirs = full.pixel(x, y);
-                worst = std::max({ worst, qAbs(qRed(ours) - qRed(theirs)),
-                    qAbs(qGreen(ours) - qGreen(theirs)), qAbs(qBlue(ours) - qBlue(theirs)) });
-            }
-        }
+        const int worst = worstDifference(image, full);
         QVERIFY2(worst <= 12, qPrintable(QStringLiteral("a pixel is %1 levels off").arg(worst)));
     }
 
