@@ -36,14 +36,18 @@ make baseline.jpg -quality 88 -sampling-factor 2x2 -interlace none
 make picture.png -depth 8
 make picture.gif -depth 8
 make picture.bmp -depth 8 -type truecolor
+# Qt refuses GIFs and bitmaps of 48 megapixels (over its 128 MiB allocation limit): 12 megapixels too.
+make picture-4000x3000.gif -resize 4000x3000 -depth 8
+make picture-4000x3000.bmp -resize 4000x3000 -depth 8 -type truecolor
 
 out="$here/results/pictures-$label.md"
 {
     echo "# Picture loads, $label ($(date -u +%Y-%m-%d), $(nproc) cores, Release, shown at 321 × 241)"
     echo
-    echo "| picture (8000 × 6000) | file | median load | all loads (ms) | peak memory added |"
+    echo "| picture (8000 × 6000 unless named) | file | median load | all loads (ms) | peak memory added |"
     echo "|---|---|---|---|---|"
-    for name in progressive.jpg baseline.jpg picture.png picture.gif picture.bmp; do
+    for name in progressive.jpg baseline.jpg picture.png picture.gif picture.bmp \
+        picture-4000x3000.gif picture-4000x3000.bmp; do
         if ! result=$("$bench" "$folder/$name" "$rounds" 2>&1 | tail -n 1) \
             || [[ $result != "{"* ]]; then
             echo "| $name | $(stat -c %s "$folder/$name" | numfmt --to=iec-i) | refused: $result | | |"

@@ -286,7 +286,8 @@ void readMeans(ByteReader& bytes, Frame& frame, const std::vector<Component*>& s
                         int difference = bits.bits(category);
                         if (category && difference < (1 << (category - 1)))
                             difference -= (1 << category) - 1;
-                        predictions[i] += difference;
+                        // Bounded far beyond any true value, so that no file can overflow it.
+                        predictions[i] = std::clamp(predictions[i] + difference, -(1 << 20), 1 << 20);
                         const int blockX = mcuX * h + x;
                         const int blockY = mcuY * v + y;
                         if (blockX >= component.blocksWide || blockY >= component.blocksHigh)
@@ -395,8 +396,8 @@ QImage readJpegBlockMeans(QIODevice& device, const QSize& size)
     bool markerRead = false;
     for (;;) {
         if (!markerRead) {
-            if (bytes.byte() != 0xFF)
-                damaged("a marker is missing");
+            // Stray bytes between segments are passed over, as the full decoder does.
+            while (bytes.byte() != 0xFF) { }
             code = bytes.byte();
             while (code == 0xFF)
                 code = bytes.byte();
@@ -404,8 +405,11 @@ QImage readJpegBlockMeans(QIODevice& device, const QSize& size)
         markerRead = false;
         if (code == 0xD9)
             break;
-        if ((code >= 0xD0 && code <= 0xD8) || code == 0x01)
+        if ((code >= 0xD0 && code <= 0xD8) || code == 0x01) {
+            if (!haveFrame)
+                return {}; // the full decoder judges what comes before the frame
             damaged("a marker is out of place");
+        }
         const int length = segmentLength(bytes);
         if (code == 0xC2) {
             if (haveFrame)
