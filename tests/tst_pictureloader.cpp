@@ -68,9 +68,10 @@ QByteArray encoded(const QImage& image, const char* format, bool progressive = f
     return bytes;
 }
 
-// A progressive JPEG with a restart marker every few blocks, as some cameras write them; Qt's
-// writer sets no restart interval.
-QByteArray progressiveWithRestarts(const QImage& picture, unsigned int restartInterval)
+// A progressive JPEG as libjpeg itself writes it, with what Qt's writer never sets: a restart
+// marker every few blocks, as some cameras write them, or each colour's block means in a scan of
+// its own.
+QByteArray progressiveByLibjpeg(const QImage& picture, unsigned int restartInterval, bool scanPerColour)
 {
     const QImage image = picture.convertToFormat(QImage::Format_RGB888);
     unsigned char* bytes = nullptr;
@@ -86,6 +87,19 @@ QByteArray progressiveWithRestarts(const QImage& picture, unsigned int restartIn
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_simple_progression(&info);
+    // The means of Y, Cb and Cr one after the other, then all the rest of each colour.
+    const jpeg_scan_info perColour[] = {
+        { 1, { 0 }, 0, 0, 0, 0 },
+        { 1, { 1 }, 0, 0, 0, 0 },
+        { 1, { 2 }, 0, 0, 0, 0 },
+        { 1, { 0 }, 1, 63, 0, 0 },
+        { 1, { 1 }, 1, 63, 0, 0 },
+        { 1, { 2 }, 1, 63, 0, 0 },
+    };
+    if (scanPerColour) {
+        info.scan_info = perColour;
+        info.num_scans = 6;
+    }
     info.restart_interval = restartInterval;
     jpeg_start_compress(&info, TRUE);
     for (int y = 0; y < image.height(); ++y) {
@@ -328,20 +342,25 @@ private Q_SLOTS:
                               << shownSize;
     }
 
-    void progressiveJpegWithRestartMarkers_data()
+    void progressiveJpegWrittenByLibjpeg_data()
     {
         QTest::addColumn<uint>("interval");
-        QTest::newRow("every block") << 1u;
-        QTest::newRow("every 7 blocks") << 7u;
-        QTest::newRow("every 1000 blocks") << 1000u;
+        QTest::addColumn<bool>("scanPerColour");
+        QTest::newRow("restart every block") << 1u << false;
+        QTest::newRow("restart every 7 blocks") << 7u << false;
+        QTest::newRow("restart every 1000 blocks") << 1000u << false;
+        QTest::newRow("a scan per colour") << 0u << true;
+        QTest::newRow("a scan per colour, restart every 5 blocks") << 5u << true;
     }
 
-    void progressiveJpegWithRestartMarkers()
+    void progressiveJpegWrittenByLibjpeg()
     {
         QFETCH(uint, interval);
-        write(path("restarts.jpg"), progressiveWithRestarts(gradient(QSize(2700, 2000)), interval));
-        const QImage image = loadPicture(path("restarts.jpg"), shownSize);
-        const QImage full = QImageReader(path("restarts.jpg"))
+        QFETCH(bool, scanPerColour);
+        write(
+            path("libjpeg.jpg"), progressiveByLibjpeg(gradient(QSize(2700, 2000)), interval, scanPerColour));
+        const QImage image = loadPicture(path("libjpeg.jpg"), shownSize);
+        const QImage full = QImageReader(path("libjpeg.jpg"))
                                 .read()
                                 .scaled(shownSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                 .convertToFormat(QImage::Format_RGB32);
