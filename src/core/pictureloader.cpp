@@ -42,10 +42,7 @@ private:
     bool m_readShort = false;
 };
 
-bool decoderPadsCutOffFiles(const QByteArray& format)
-{
-    return format == "jpeg" || format == "gif";
-}
+bool decoderPadsCutOffFiles(const QByteArray& format) { return format == "jpeg" || format == "gif"; }
 
 // The format of the kinds of file photographs come in, by their first bytes. Naming it spares
 // the reader asking every image plugin, which would load them all.
@@ -104,8 +101,7 @@ QImage loadPicture(const QString& fileName, const QSize& size)
     PictureFile file(fileName);
     // Unbuffered, every read of the decoder reaches the file, so a read past its end shows.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw Failure(
-            QStringLiteral("The picture file %1 cannot be opened: %2").arg(fileName, file.errorString()));
+        throw Failure(QStringLiteral("The picture file %1 cannot be opened: %2").arg(fileName, file.errorString()));
     QByteArray format = formatByFirstBytes(file);
     if (format.isEmpty())
         format = QImageReader::imageFormat(&file);
@@ -113,8 +109,9 @@ QImage loadPicture(const QString& fileName, const QSize& size)
         throw Failure(QStringLiteral("%1 is no picture in a format this program reads.").arg(fileName));
 
     // Decoding at the size shown keeps a phone's large photograph small in memory and quick:
-    // a JPEG is then decoded at an eighth of its size at most. The picture is scaled before it
-    // is turned upright, so a picture stored on its side is asked for on its side.
+    // a JPEG is then decoded at an eighth of its size at most, and a large progressive one is
+    // read from its first scans only. The picture is scaled before it is turned upright, so a
+    // picture stored on its side is asked for on its side.
     const QImageIOHandler::Transformations turn = transformationOf(file, format);
     const QSize storedSize = turn & QImageIOHandler::TransformationRotate90 ? size.transposed() : size;
     if (format == "jpeg" && size.isValid()) {
