@@ -4,12 +4,15 @@
 #include "imagebox.h"
 #include "scripteddialogs.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -385,6 +388,89 @@ private Q_SLOTS:
         QCOMPARE(colorOf(restarted.state().Image1Picture), QColor(Qt::red));
     }
 
+    // 48 megapixels of PNG take most of a second to decode: the window answers meanwhile, with the
+    // photograph emptied, and shows the picture when it comes.
+    void largePictureLoadsWhileTheWindowAnswers()
+    {
+        const QString small = m_folder.filePath(QStringLiteral("small.png"));
+        writePicture(small, Qt::blue);
+        m_dialogs.file = small;
+        doubleClick(onImage1);
+        QCOMPARE(colorOf(state().Image1Picture), QColor(Qt::blue));
+
+        m_dialogs.file = largePicture(Qt::red);
+        QElapsedTimer clock;
+        clock.start();
+        doubleClick(onImage1);
+        const qint64 commandTook = clock.elapsed();
+        QVERIFY(!state().Image1Picture);
+        QCOMPARE(m_window->grab().toImage().pixelColor(onImage1), m_window->palette().color(QPalette::Window));
+
+        qint64 longestGap = 0;
+        int answers = 0;
+        QElapsedTimer gap;
+        gap.start();
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, gap.restart());
+            ++answers;
+        });
+        probe.start(10);
+        QTRY_VERIFY_WITH_TIMEOUT(state().Image1Picture, 30000);
+        const qint64 loadTook = clock.elapsed();
+        QCOMPARE(state().Image1Picture->size(), QSize(321, 241));
+        QCOMPARE(colorOf(state().Image1Picture), QColor(Qt::red));
+        QCOMPARE(m_window->grab().toImage().pixelColor(onImage1), QColor(Qt::red));
+        const QString figures
+            = QStringLiteral("the command took %1 ms, the picture %2 ms, the longest gap was %3 ms")
+                  .arg(commandTook)
+                  .arg(loadTook)
+                  .arg(longestGap);
+        QVERIFY2(commandTook < 300 && longestGap < 300 && answers >= 3, qPrintable(figures));
+    }
+
+    void lastPictureChosenWins_data()
+    {
+        QTest::addColumn<bool>("secondIsLarge");
+        QTest::newRow("a small one after a large one") << false;
+        QTest::newRow("a large one after a large one") << true;
+    }
+
+    void lastPictureChosenWins()
+    {
+        QFETCH(bool, secondIsLarge);
+        const QString small = m_folder.filePath(QStringLiteral("small.png"));
+        writePicture(small, Qt::blue);
+        m_dialogs.file = largePicture(Qt::red);
+        doubleClick(onImage1);
+        m_dialogs.file = secondIsLarge ? largePicture(Qt::blue) : small;
+        doubleClick(onImage1);
+        QTRY_VERIFY_WITH_TIMEOUT(state().Image1Picture, 30000);
+        // The first load ends too, and changes nothing.
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(50);
+        QCOMPARE(colorOf(state().Image1Picture), QColor(Qt::blue));
+        QCOMPARE(m_window->grab().toImage().pixelColor(onImage1), QColor(Qt::blue));
+        QCOMPARE(state().CommonDialog1.FileName, *m_dialogs.file);
+    }
+
+    void closeWhileAPictureLoads()
+    {
+        m_dialogs.file = largePicture(Qt::red);
+        doubleClick(onImage1);
+        QElapsedTimer clock;
+        clock.start();
+        m_window->close();
+        QVERIFY2(
+            clock.elapsed() < 300, qPrintable(QStringLiteral("closing took %1 ms").arg(clock.elapsed())));
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(50);
+        QVERIFY(!state().Image1Picture);
+        QCOMPARE(m_window->grab().toImage().pixelColor(onImage1), m_window->palette().color(QPalette::Window));
+        m_window.reset();
+        QTest::qWait(50);
+    }
+
     void doubleClickRunsTheCommandOfTheTopMostBox_data()
     {
         QTest::addColumn<QString>("where");
@@ -431,6 +517,19 @@ private Q_SLOTS:
 private:
     QString settingsPath() const { return m_folder.filePath(QStringLiteral("sorvane.dat")); }
     const WindowState& state() const { return m_window->state(); }
+
+    // An 8000 × 6000 PNG of one colour, made once.
+    QString largePicture(const QColor& color)
+    {
+        const QString path = m_folder.filePath(QStringLiteral("large-%1.png").arg(color.name().mid(1)));
+        if (!QFile::exists(path)) {
+            QImage picture(8000, 6000, QImage::Format_RGB888);
+            picture.fill(color);
+            if (!picture.save(path))
+                qFatal("Cannot write %s", qPrintable(path));
+        }
+        return path;
+    }
 
     void doubleClick(const QPoint& point)
     {

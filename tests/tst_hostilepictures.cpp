@@ -16,6 +16,8 @@
 namespace {
 
 const QSize shownSize(321, 241);
+// A 24 × 16 progressive picture shown at 3 × 2 is read from its block means alone.
+const QSize blockSize(3, 2);
 
 // Left half red, right half blue, so that a picture read whole shows both.
 QImage halves()
@@ -35,10 +37,12 @@ QByteArray encoded(const QImage& image, const char* format)
             qFatal("Cannot read halves.gif");
         return file.readAll();
     }
+    const bool progressive = qstrcmp(format, "progressive jpeg") == 0;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
+    QImageWriter writer(&buffer, progressive ? "jpeg" : format);
+    writer.setProgressiveScanWrite(progressive);
     if (!writer.write(image))
         qFatal("Cannot write a %s test picture: %s", format, qPrintable(writer.errorString()));
     return bytes;
@@ -48,16 +52,21 @@ QByteArray encoded(const QImage& image, const char* format)
 // (another exception, a picture of another size) is a fault.
 enum class Outcome { Picture, Refused };
 
-Outcome load(const QString& path)
+Outcome load(const QString& path, const QSize& size = shownSize)
 {
     try {
-        const QImage image = loadPicture(path, shownSize);
-        if (image.size() != shownSize)
+        const QImage image = loadPicture(path, size);
+        if (image.size() != size)
             throw std::logic_error("a picture of the wrong size");
         return Outcome::Picture;
     } catch (const Failure&) {
         return Outcome::Refused;
     }
+}
+
+QSize sizeFor(const QByteArray& format)
+{
+    return format == "progressive jpeg" ? blockSize : shownSize;
 }
 
 bool showsHalves(const QImage& image)
@@ -93,6 +102,7 @@ private Q_SLOTS:
         QTest::newRow("BMP") << QByteArray("bmp");
         QTest::newRow("GIF") << QByteArray("gif");
         QTest::newRow("JPEG") << QByteArray("jpeg");
+        QTest::newRow("progressive JPEG") << QByteArray("progressive jpeg");
     }
 
     void everyCutOffFileIsRefused_data() { formats_data(); }
@@ -104,13 +114,14 @@ private Q_SLOTS:
         QFETCH(QByteArray, format);
         const QByteArray whole = encoded(halves(), format.constData());
         const QString file = path(QStringLiteral("cut.") + QString::fromLatin1(format));
+        const QSize size = sizeFor(format);
         writeBytes(file, whole);
-        QCOMPARE(load(file), Outcome::Picture);
+        QCOMPARE(load(file, size), Outcome::Picture);
         const qsizetype wholePicture = format == "gif" ? whole.size() - 1 : whole.size();
         QCOMPARE(whole.at(whole.size() - 1), format == "gif" ? ';' : whole.at(whole.size() - 1));
         for (qsizetype length = 0; length < wholePicture; ++length) {
             writeBytes(file, whole.left(length));
-            QVERIFY2(load(file) == Outcome::Refused,
+            QVERIFY2(load(file, size) == Outcome::Refused,
                 qPrintable(QStringLiteral("%1 of %2 bytes gave a picture").arg(length).arg(whole.size())));
         }
     }
@@ -131,7 +142,7 @@ private Q_SLOTS:
                 writeBytes(file, changed);
                 clock.start();
                 try {
-                    load(file);
+                    load(file, sizeFor(format));
                 } catch (const std::exception& fault) {
                     QFAIL(qPrintable(QStringLiteral("byte %1 ^ %2: %3")
                                          .arg(at)

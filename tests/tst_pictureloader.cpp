@@ -15,8 +15,10 @@
 #include <QtEndian>
 
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <future>
+#include <jpeglib.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -40,15 +42,75 @@ QImage quarters(const QSize& size)
     return image;
 }
 
-QByteArray encoded(const QImage& image, const char* format)
+// Red rising to the right, green rising downwards, blue falling to the right.
+QImage gradient(const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int across = x * 255 / (size.width() - 1);
+            line[x] = qRgb(across, y * 255 / (size.height() - 1), 255 - across);
+        }
+    }
+    return image;
+}
+
+QByteArray encoded(const QImage& image, const char* format, bool progressive = false)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
     if (!writer.write(image))
         qFatal("Cannot write a %s test picture: %s", format, qPrintable(writer.errorString()));
     return bytes;
+}
+
+// A progressive JPEG as libjpeg itself writes it, with what Qt's writer never sets: a restart
+// marker every few blocks, as some cameras write them, or each colour's block means in a scan of
+// its own.
+QByteArray progressiveByLibjpeg(const QImage& picture, unsigned int restartInterval, bool scanPerColour)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB888);
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_compress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &bytes, &size);
+    info.image_width = JDIMENSION(image.width());
+    info.image_height = JDIMENSION(image.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_simple_progression(&info);
+    // The means of Y, Cb and Cr one after the other, then all the rest of each colour.
+    const jpeg_scan_info perColour[] = {
+        { 1, { 0 }, 0, 0, 0, 0 },
+        { 1, { 1 }, 0, 0, 0, 0 },
+        { 1, { 2 }, 0, 0, 0, 0 },
+        { 1, { 0 }, 1, 63, 0, 0 },
+        { 1, { 1 }, 1, 63, 0, 0 },
+        { 1, { 2 }, 1, 63, 0, 0 },
+    };
+    if (scanPerColour) {
+        info.scan_info = perColour;
+        info.num_scans = 6;
+    }
+    info.restart_interval = restartInterval;
+    jpeg_start_compress(&info, TRUE);
+    for (int y = 0; y < image.height(); ++y) {
+        JSAMPROW row = const_cast<JSAMPROW>(image.constScanLine(y));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray result(reinterpret_cast<const char*>(bytes), qsizetype(size));
+    std::free(bytes);
+    return result;
 }
 
 // The JPEG with an EXIF segment whose orientation says how to turn the stored picture to show it.
@@ -142,6 +204,23 @@ QByteArray pngBomb()
     return bytes;
 }
 
+// The largest difference of a colour channel between two pictures of the same size.
+int worstDifference(const QImage& ours, const QImage& theirs)
+{
+    if (ours.size() != theirs.size())
+        return 256;
+    int worst = 0;
+    for (int y = 0; y < ours.height(); ++y) {
+        for (int x = 0; x < ours.width(); ++x) {
+            const QRgb a = ours.pixel(x, y);
+            const QRgb b = theirs.pixel(x, y);
+            worst = std::max(
+                { worst, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)) });
+        }
+    }
+    return worst;
+}
+
 void compareColor(const QImage& image, const QPoint& at, const QColor& expected)
 {
     const QColor actual = image.pixelColor(at);
@@ -185,6 +264,12 @@ private Q_SLOTS:
         write(path("large.jpg"), large);
         write(path("large-on-its-side.jpg"), withExifOrientation(large, 6));
         QCOMPARE(QImageReader(path("large.jpg")).size(), QSize(8000, 6000));
+        // Progressive, as many cameras and editors save them: shown from the first scans' block means.
+        const QByteArray progressive = encoded(quarters(QSize(4000, 3000)), "jpeg", true);
+        write(path("progressive.jpg"), progressive);
+        write(path("progressive-on-its-side.jpg"), withExifOrientation(progressive, 6));
+        write(path("progressive-upside-down.jpg"), withExifOrientation(progressive, 3));
+        write(path("small-progressive.jpg"), encoded(picture, "jpeg", true));
         write(path("on-its-side.jpg"), withExifOrientation(encoded(picture, "jpeg"), 6));
         write(path("upside-down.jpg"), withExifOrientation(encoded(picture, "jpeg"), 3));
     }
@@ -202,6 +287,10 @@ private Q_SLOTS:
         QTest::newRow("JPEG on a doubled screen") << path("quarters.jpg") << shownSize * 2;
         QTest::newRow("48-megapixel JPEG") << path("large.jpg") << shownSize;
         QTest::newRow("JPEG squeezed into a tall box") << path("quarters.jpg") << QSize(30, 200);
+        QTest::newRow("progressive JPEG") << path("progressive.jpg") << shownSize;
+        QTest::newRow("progressive JPEG in a tall box") << path("progressive.jpg") << QSize(30, 200);
+        QTest::newRow("progressive JPEG on a doubled screen") << path("progressive.jpg") << shownSize * 2;
+        QTest::newRow("progressive JPEG smaller than shown") << path("small-progressive.jpg") << shownSize;
     }
 
     void readsPicturesAtTheSizeShown()
@@ -225,6 +314,10 @@ private Q_SLOTS:
         QTest::newRow("on its side, tall box") << path("on-its-side.jpg") << QSize(60, 200) << quarterTurn;
         QTest::newRow("48 megapixels on its side")
             << path("large-on-its-side.jpg") << shownSize << quarterTurn;
+        QTest::newRow("progressive on its side")
+            << path("progressive-on-its-side.jpg") << shownSize << quarterTurn;
+        QTest::newRow("progressive upside down") << path("progressive-upside-down.jpg") << shownSize
+                                                 << QList<QColor> { Qt::white, Qt::blue, Qt::green, Qt::red };
         QTest::newRow("upside down") << path("upside-down.jpg") << shownSize
                                      << QList<QColor> { Qt::white, Qt::blue, Qt::green, Qt::red };
     }
@@ -237,6 +330,57 @@ private Q_SLOTS:
         const QImage image = loadPicture(file, size);
         QCOMPARE(image.size(), size);
         compareQuarters(image, expected[0], expected[1], expected[2], expected[3]);
+    }
+
+    void progressiveJpegLooksAsTheFullDecoderShowsIt_data()
+    {
+        QTest::addColumn<QImage>("picture");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("colour") << gradient(QSize(3000, 2000)) << shownSize;
+        QTest::newRow("colour, odd sizes") << gradient(QSize(2999, 2001)) << QSize(123, 77);
+        QTest::newRow("grey") << gradient(QSize(3000, 2000)).convertToFormat(QImage::Format_Grayscale8)
+                              << shownSize;
+    }
+
+    void progressiveJpegWrittenByLibjpeg_data()
+    {
+        QTest::addColumn<uint>("interval");
+        QTest::addColumn<bool>("scanPerColour");
+        QTest::newRow("restart every block") << 1u << false;
+        QTest::newRow("restart every 7 blocks") << 7u << false;
+        QTest::newRow("restart every 1000 blocks") << 1000u << false;
+        QTest::newRow("a scan per colour") << 0u << true;
+        QTest::newRow("a scan per colour, restart every 5 blocks") << 5u << true;
+    }
+
+    void progressiveJpegWrittenByLibjpeg()
+    {
+        QFETCH(uint, interval);
+        QFETCH(bool, scanPerColour);
+        write(
+            path("libjpeg.jpg"), progressiveByLibjpeg(gradient(QSize(2700, 2000)), interval, scanPerColour));
+        const QImage image = loadPicture(path("libjpeg.jpg"), shownSize);
+        const QImage full = QImageReader(path("libjpeg.jpg"))
+                                .read()
+                                .scaled(shownSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .convertToFormat(QImage::Format_RGB32);
+        const int worst = worstDifference(image, full);
+        QVERIFY2(worst <= 12, qPrintable(QStringLiteral("a pixel is %1 levels off").arg(worst)));
+    }
+
+    // Every pixel within a few levels of what decoding every scan and scaling gives.
+    void progressiveJpegLooksAsTheFullDecoderShowsIt()
+    {
+        QFETCH(QImage, picture);
+        QFETCH(QSize, size);
+        write(path("gradient.jpg"), encoded(picture, "jpeg", true));
+        const QImage image = loadPicture(path("gradient.jpg"), size);
+        QCOMPARE(image.size(), size);
+        QImage full = QImageReader(path("gradient.jpg")).read();
+        full = full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                   .convertToFormat(QImage::Format_RGB32);
+        const int worst = worstDifference(image, full);
+        QVERIFY2(worst <= 12, qPrintable(QStringLiteral("a pixel is %1 levels off").arg(worst)));
     }
 
     void readsTheFirstFrameOfAnAnimatedGif()
@@ -268,10 +412,35 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
     }
 
+    // The 48-megapixel progressive JPEG took most of a second when every scan was decoded.
+    void largeProgressiveJpegIsQuick()
+    {
+        write(path("large-progressive.jpg"), encoded(quarters(QSize(8000, 6000)), "jpeg", true));
+        QElapsedTimer clock;
+        clock.start();
+        const QImage image = loadPicture(path("large-progressive.jpg"), shownSize);
+        const qint64 elapsed = clock.elapsed();
+        compareQuarters(image, Qt::red, Qt::green, Qt::blue, Qt::white);
+#ifndef SORVANE_SANITIZED
+        // Sanitizers slow the block reader several times over; the bench holds the strict figure.
+        QVERIFY2(elapsed < 400, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
+#endif
+        qInfo("48-megapixel progressive JPEG: %lld ms", elapsed);
+    }
+
     void refusesWhatIsNoPicture_data()
     {
         QTest::addColumn<QString>("file");
         const QByteArray jpeg = read(path("quarters.jpg"));
+        const QByteArray progressive = read(path("progressive.jpg"));
+        const qsizetype firstScan = progressive.indexOf(QByteArray("\xFF\xDA", 2));
+        write(path("progressive-cut-in-first-scan.jpg"), progressive.left(firstScan + 200));
+        write(path("progressive-cut-in-half.jpg"), progressive.left(progressive.size() / 2));
+        write(path("progressive-without-end.jpg"), progressive.left(progressive.size() - 2));
+        QByteArray wrongCode = progressive;
+        wrongCode[firstScan + 40] = char(0xFF);
+        wrongCode[firstScan + 41] = char(0xC8);
+        write(path("progressive-marker-in-first-scan.jpg"), wrongCode);
         const QByteArray gif = read(fixtures + QStringLiteral("two-frames.gif"));
         write(path("half.jpg"), jpeg.left(jpeg.size() / 2));
         write(path("all-but-the-end.jpg"), jpeg.left(jpeg.size() - 2));
@@ -292,6 +461,11 @@ private Q_SLOTS:
         QTest::newRow("JPEG without its end marker") << path("all-but-the-end.jpg");
         QTest::newRow("JPEG header only") << path("header-only.jpg");
         QTest::newRow("GIF cut in its first frame") << path("cut.gif");
+        QTest::newRow("progressive JPEG cut in its first scan") << path("progressive-cut-in-first-scan.jpg");
+        QTest::newRow("progressive JPEG cut in half") << path("progressive-cut-in-half.jpg");
+        QTest::newRow("progressive JPEG without its end marker") << path("progressive-without-end.jpg");
+        QTest::newRow("progressive JPEG with a marker in its first scan")
+            << path("progressive-marker-in-first-scan.jpg");
         QTest::newRow("text file") << path("notes.txt");
         QTest::newRow("text file named as a JPEG") << path("text-named.jpg");
         QTest::newRow("empty file") << path("empty.jpg");
@@ -342,7 +516,10 @@ private Q_SLOTS:
     }
 
 private:
-    QString path(const char* name) const { return m_folder.filePath(QString::fromUtf8(name)); }
+    QString path(const char* name) const
+    {
+        return m_folder.filePath(QString::fromUtf8(name));
+    }
 
     QTemporaryDir m_folder;
 };

@@ -7,6 +7,7 @@ buildPackages=(
     build-essential cmake
     qt6-base-dev qt6-base-dev-tools libgl-dev
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins qt6-wayland
+    libjpeg62-turbo-dev
     fonts-ipafont-gothic
 )
 testPackages=(

@@ -12,7 +12,7 @@ QString pictureFilter()
         + QStringLiteral("Gif        (*.gif)|*.gif|") + QStringLiteral("JPEG     (*.jpg)|*.jpg");
 }
 
-void changePicture(WindowState& state, CommonDialog& dialog, const PictureLoader& loadPicture)
+void changePicture(WindowState& state, CommonDialog& dialog, const PictureRequest& loadPicture)
 {
     DialogRecord& record = dialog.record();
     try {
@@ -20,7 +20,7 @@ void changePicture(WindowState& state, CommonDialog& dialog, const PictureLoader
         record.FilterIndex = 1;
         dialog.ShowOpen();
         state.Image1Picture = Picture();
-        state.Image1Picture = loadPicture(record.FileName);
+        loadPicture(record.FileName);
     } catch (const std::exception&) {
         // The command ends here without a word; what it set before stays set.
     }

@@ -37,6 +37,12 @@ QIcon programIcon()
     return icon;
 }
 
+// A decoded picture as the window state holds it; a null image is the empty picture.
+Picture shared(const QImage& image)
+{
+    return image.isNull() ? Picture() : std::make_shared<const QImage>(image);
+}
+
 // What the user is told when the save at close fails.
 QString descriptionOf(const std::exception& error)
 {
@@ -83,6 +89,10 @@ Form1::Form1(const QString& settingsPath, QWidget* parent)
     connect(Label2, &CaptionLabel::doubleClicked, this, &Form1::handle<&Form1::Label2_DblClick>);
     connect(Image1, &ImageBox::doubleClicked, this, &Form1::handle<&Form1::Image1_DblClick>);
     connect(&Timer1, &QTimer::timeout, this, &Form1::handle<&Form1::Timer1_Timer>);
+    connect(&m_pictureLoading, &PictureLoading::loaded, this, [this](const QImage& picture) {
+        m_state.Image1Picture = shared(picture);
+        redraw();
+    });
     Timer1.start(100);
 
     handle<&Form1::Form_Load>();
@@ -121,6 +131,7 @@ void Form1::Timer1_Timer()
 void Form1::Form_UnLoad(qint16& /*Cancel*/)
 {
     SaveSettings(m_state, m_settingsPath);
+    m_pictureLoading.drop();
     m_state.Image1Picture = Picture();
     redraw();
     Timer1.stop();
@@ -148,8 +159,7 @@ void Form1::closeEvent(QCloseEvent* event)
 
 Picture Form1::loadPictureForImage1(const QString& fileName) const
 {
-    QImage image = loadPicture(fileName, Image1->pictureSize());
-    return image.isNull() ? Picture() : std::make_shared<const QImage>(std::move(image));
+    return shared(loadPicture(fileName, Image1->pictureSize()));
 }
 
 void Form1::Label1_DblClick() { changeCaptionColor(m_state, CommonDialog1); }
@@ -158,5 +168,7 @@ void Form1::Label2_DblClick() { changeCaptionFont(m_state, CommonDialog1); }
 
 void Form1::Image1_DblClick()
 {
-    changePicture(m_state, CommonDialog1, [this](const QString& fileName) { return loadPictureForImage1(fileName); });
+    // A large picture loads on a worker thread while the clock goes on; it is shown when it comes.
+    changePicture(m_state, CommonDialog1,
+        [this](const QString& fileName) { m_pictureLoading.start(fileName, Image1->pictureSize()); });
 }

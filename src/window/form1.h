@@ -2,6 +2,7 @@
 
 #include "captiontext.h"
 #include "commondialog.h"
+#include "pictureloading.h"
 #include "qtdialogpresenter.h"
 #include "windowstate.h"
 
@@ -54,6 +55,7 @@ private:
     CaptionLabel* Label1;
     CaptionLabel* Label2;
     QTimer Timer1;
+    PictureLoading m_pictureLoading;
     QtDialogPresenter m_dialogs { this };
     CommonDialog CommonDialog1 { m_state.CommonDialog1, m_dialogs };
 };

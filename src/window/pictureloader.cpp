@@ -1,10 +1,12 @@
 #include "pictureloader.h"
 
 #include "failure.h"
+#include "jpegblockreader.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QTransform>
 
 namespace {
 
@@ -16,6 +18,13 @@ public:
     using QFile::QFile;
     bool readPastEnd() const { return m_readPastEnd; }
     bool readShort() const { return m_readShort; }
+    // Back to the start for another decoder, as if nothing had been read.
+    void rewind()
+    {
+        seek(0);
+        m_readPastEnd = false;
+        m_readShort = false;
+    }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override
@@ -51,6 +60,31 @@ QByteArray formatByFirstBytes(QIODevice& file)
     return {};
 }
 
+// The JPEG's EXIF orientation, read from its header.
+QImageIOHandler::Transformations transformationOf(PictureFile& file, const QByteArray& format)
+{
+    if (format != "jpeg")
+        return QImageIOHandler::TransformationNone;
+    QImageIOHandler::Transformations turn;
+    {
+        QImageReader header(&file, format);
+        header.setAutoDetectImageFormat(false);
+        turn = header.transformation();
+    }
+    file.rewind();
+    return turn;
+}
+
+// Turns a picture upright as the reader would: mirrored first, then a quarter turn clockwise.
+QImage upright(const QImage& stored, QImageIOHandler::Transformations turn)
+{
+    QImage image = stored.mirrored(
+        turn & QImageIOHandler::TransformationMirror, turn & QImageIOHandler::TransformationFlip);
+    if (turn & QImageIOHandler::TransformationRotate90)
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
 } // namespace
 
 QImage loadPicture(const QString& fileName, const QSize& size)
@@ -74,19 +108,33 @@ QImage loadPicture(const QString& fileName, const QSize& size)
     if (format.isEmpty())
         throw Failure(QStringLiteral("%1 is no picture in a format this program reads.").arg(fileName));
 
+    // Decoding at the size shown keeps a phone's large photograph small in memory and quick:
+    // a JPEG is then decoded at an eighth of its size at most, and a large progressive one is
+    // read from its first scans only. The picture is scaled before it is turned upright, so a
+    // picture stored on its side is asked for on its side.
+    const QImageIOHandler::Transformations turn = transformationOf(file, format);
+    const QSize storedSize = turn & QImageIOHandler::TransformationRotate90 ? size.transposed() : size;
+    if (format == "jpeg" && size.isValid()) {
+        try {
+            const QImage blocks = readJpegBlockMeans(file, storedSize);
+            if (!blocks.isNull())
+                return upright(blocks, turn);
+        } catch (const Failure& failure) {
+            throw Failure(
+                QStringLiteral("The picture %1 cannot be read: %2").arg(fileName, failure.description()));
+        }
+        file.rewind();
+    }
+
     QImageReader reader(&file, format);
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);
-    // Decoding at the size shown keeps a phone's large photograph small in memory and quick:
-    // a JPEG is then decoded at an eighth of its size at most. The reader scales before it
-    // turns the picture upright, so a picture stored on its side is asked for on its side.
-    if (size.isValid()) {
-        const bool onItsSide = reader.transformation() & QImageIOHandler::TransformationRotate90;
-        reader.setScaledSize(onItsSide ? size.transposed() : size);
-    }
+    if (size.isValid())
+        reader.setScaledSize(storedSize);
     QImage image = reader.read();
     if (image.isNull())
-        throw Failure(QStringLiteral("The picture %1 cannot be read: %2").arg(fileName, reader.errorString()));
+        throw Failure(
+            QStringLiteral("The picture %1 cannot be read: %2").arg(fileName, reader.errorString()));
     if (file.readPastEnd() && decoderPadsCutOffFiles(format))
         throw Failure(QStringLiteral("The picture file %1 is cut off.").arg(fileName));
     // The bitmap decoder asks for each row's bytes exactly and keeps the rows it got, leaving
