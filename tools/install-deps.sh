@@ -10,7 +10,7 @@ buildPackages=(
     fonts-ipafont-gothic
 )
 testPackages=(
-    xvfb xauth xdotool openbox wmctrl x11-utils locales-all
+    xvfb xauth xdotool openbox wmctrl x11-utils x11-xserver-utils locales-all
     desktop-file-utils appstream
     imagemagick tesseract-ocr tesseract-ocr-eng
     clang libclang-rt-14-dev
