@@ -7,9 +7,12 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -105,6 +108,28 @@ private Q_SLOTS:
         QCOMPARE(window.label1()->geometry(), m_layout.label1);
         QCOMPARE(window.label2()->geometry(), m_layout.label2);
         QCOMPARE(window.grab().toImage().size(), device(m_layout.client));
+    }
+
+    // Laid out again on every screen the window moves to, and back on the first.
+    void followsTheScreenItIsOn()
+    {
+        Form1 window(settingsPath());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QList<QScreen*> screens = QGuiApplication::screens();
+        std::reverse(screens.begin(), screens.end());
+        screens << window.screen();
+        for (QScreen* screen : screens) {
+            window.windowHandle()->setScreen(screen);
+            window.move(screen->geometry().topLeft() + QPoint(20, 20));
+            const int dpi = window.logicalDpiX();
+            QVERIFY2(layouts.count(dpi), qPrintable(QStringLiteral("no layout for %1 dpi").arg(dpi)));
+            const Layout& layout = layouts.at(dpi);
+            QTRY_COMPARE(window.size(), layout.client);
+            QCOMPARE(window.image1()->geometry(), layout.image1);
+            QCOMPARE(window.label1()->geometry(), layout.label1);
+            QCOMPARE(window.label2()->geometry(), layout.label2);
+        }
     }
 
     void pictureFillsItsBoxPixelForPixel()
