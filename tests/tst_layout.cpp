@@ -30,6 +30,8 @@ struct Layout {
 // In Qt's device-independent pixels, by the dots per inch the window's fonts are sized by.
 const std::map<int, Layout> layouts {
     { 72, { { 242, 182 }, { 0, 0, 241, 181 }, { 138, 6, 103, 25 }, { 6, 6, 127, 25 } } },
+    // The uncovered edge's 15 twips round to no pixel; it keeps one.
+    { 80, { { 268, 202 }, { 0, 0, 267, 201 }, { 153, 7, 114, 27 }, { 7, 7, 141, 27 } } },
     { 96, { { 322, 242 }, { 0, 0, 321, 241 }, { 184, 8, 137, 33 }, { 8, 8, 169, 33 } } },
     { 144, { { 483, 363 }, { 0, 0, 482, 362 }, { 276, 12, 206, 50 }, { 12, 12, 254, 50 } } },
     { 192, { { 644, 484 }, { 0, 0, 642, 482 }, { 368, 16, 274, 66 }, { 16, 16, 338, 66 } } },
@@ -165,6 +167,11 @@ private Q_SLOTS:
         for (int x = 0; x < shot.width(); ++x)
             for (int y = shot.height() - row; y < shot.height(); ++y)
                 QCOMPARE(shot.pixelColor(x, y), face);
+        // A double-click there opens nothing.
+        const int captionRow = m_layout.label1.center().y();
+        QCOMPARE(window.childAt(m_layout.label1.right(), captionRow), window.label1());
+        for (int x = m_layout.image1.right() + 1; x < m_layout.client.width(); ++x)
+            QCOMPARE(window.childAt(x, captionRow), nullptr);
         // The picture reaches the strip.
         QCOMPARE(shot.pixelColor(shot.width() - column - 2, shot.height() - row - 2), blue);
         QCOMPARE(shot.pixelColor(0, shot.height() - row - 2), red);

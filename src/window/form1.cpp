@@ -115,11 +115,11 @@ void Form1::layOut()
     const QSize client(
         twipsToPixels(clientTwips.width(), dpi.x()), twipsToPixels(clientTwips.height(), dpi.y()));
     setFixedSize(client);
-    // Below 96 dots per inch the twips of the uncovered edge can round to no pixel at all.
-    const QRect image1 = twipsToPixels(image1Twips, dpi.x(), dpi.y());
-    Image1->setGeometry(image1.intersected(QRect(0, 0, client.width() - 1, client.height() - 1)));
-    Label1->setGeometry(twipsToPixels(label1Twips, dpi.x(), dpi.y()));
-    Label2->setGeometry(twipsToPixels(label2Twips, dpi.x(), dpi.y()));
+    // Below 96 dots per inch the uncovered edge's twips can round to no pixel; it keeps one.
+    const QRect covered(0, 0, client.width() - 1, client.height() - 1);
+    Image1->setGeometry(twipsToPixels(image1Twips, dpi.x(), dpi.y()).intersected(covered));
+    Label1->setGeometry(twipsToPixels(label1Twips, dpi.x(), dpi.y()).intersected(covered));
+    Label2->setGeometry(twipsToPixels(label2Twips, dpi.x(), dpi.y()).intersected(covered));
 }
 
 bool Form1::event(QEvent* event)
