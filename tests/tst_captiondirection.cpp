@@ -89,7 +89,7 @@ struct CaptionBench {
 
     CaptionBench()
     {
-        background.resize(Form1::clientSize);
+        background.resize(322, 242);
         QPalette white;
         white.setColor(QPalette::Window, Qt::white);
         background.setPalette(white);

@@ -11,7 +11,7 @@ buildPackages=(
     fonts-ipafont-gothic
 )
 testPackages=(
-    xvfb xauth xdotool openbox wmctrl x11-utils locales-all weston
+    xvfb xauth xdotool openbox wmctrl x11-utils x11-xserver-utils locales-all weston
     desktop-file-utils appstream
     imagemagick tesseract-ocr tesseract-ocr-eng fonts-dejavu-core
     clang libclang-rt-14-dev

@@ -10,6 +10,7 @@
 #include "pictureloader.h"
 #include "screencolor.h"
 #include "settings.h"
+#include "twips.h"
 #include "windowaccessibility.h"
 
 #include <QCloseEvent>
@@ -20,10 +21,18 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QScreen>
 
 #include <exception>
 
 namespace {
+
+// The window's layout in twips. The picture leaves the client area's right-most column and
+// bottom row of pixels uncovered.
+constexpr QSize clientTwips(4830, 3630);
+constexpr QRect image1Twips(0, 0, 4815, 3615);
+constexpr QRect label1Twips(2760, 120, 2055, 495);
+constexpr QRect label2Twips(120, 120, 2535, 495);
 
 // Read as the PNGs they are: letting Qt probe their format would load every image plugin at start.
 QIcon programIcon()
@@ -54,8 +63,9 @@ QString descriptionOf(const std::exception& error)
 } // namespace
 
 Form1::Form1(const QString& settingsPath, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    : QWidget(parent,
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_settingsPath(settingsPath)
     , m_locale(CaptionLocale::from(QLocale::system()))
 {
@@ -65,7 +75,6 @@ Form1::Form1(const QString& settingsPath, QWidget* parent)
     // The icons are compiled into a static library, whose resource the linker keeps only when it is named.
     Q_INIT_RESOURCE(icons);
     setWindowIcon(programIcon());
-    setFixedSize(clientSize);
     keepNormalState(*this);
     QPalette background = palette();
     background.setColor(QPalette::Window, toQColor(buttonFaceColor, background));
@@ -74,16 +83,16 @@ Form1::Form1(const QString& settingsPath, QWidget* parent)
 
     // Created bottom to top, so the captions lie over the photograph and Label2 on top.
     Image1 = new ImageBox(m_state.Image1Picture, this);
-    Image1->setGeometry(0, 0, 321, 241);
     Image1->setToolTip(QStringLiteral("ダブルクリックで画像を変更できるよ"));
 
     Label1 = new CaptionLabel(m_state.Label1, this);
-    Label1->setGeometry(184, 8, 137, 33);
     Label1->setToolTip(QStringLiteral("ダブルクリックで色を変更できるよ"));
 
     Label2 = new CaptionLabel(m_state.Label2, this);
-    Label2->setGeometry(8, 8, 169, 33);
     Label2->setToolTip(QStringLiteral("ダブルクリックでフォントを変更できるよ"));
+
+    // Before the load, which decodes the picture at the box's size.
+    followScreen();
 
     connect(Label1, &CaptionLabel::doubleClicked, this, &Form1::handle<&Form1::Label1_DblClick>);
     connect(Label2, &CaptionLabel::doubleClicked, this, &Form1::handle<&Form1::Label2_DblClick>);
@@ -111,9 +120,43 @@ void Form1::redraw()
     Label2->refresh();
 }
 
+void Form1::layOut()
+{
+    // The dots per inch the captions' fonts are sized by, in Qt's device-independent pixels.
+    const QPoint dpi(logicalDpiX(), logicalDpiY());
+    if (dpi == m_layoutDpi)
+        return;
+    m_layoutDpi = dpi;
+    const QSize client(
+        twipsToPixels(clientTwips.width(), dpi.x()), twipsToPixels(clientTwips.height(), dpi.y()));
+    setFixedSize(client);
+    // Below 96 dots per inch the uncovered edge's twips can round to no pixel; it keeps one.
+    const QRect covered(0, 0, client.width() - 1, client.height() - 1);
+    Image1->setGeometry(twipsToPixels(image1Twips, dpi.x(), dpi.y()).intersected(covered));
+    Label1->setGeometry(twipsToPixels(label1Twips, dpi.x(), dpi.y()).intersected(covered));
+    Label2->setGeometry(twipsToPixels(label2Twips, dpi.x(), dpi.y()).intersected(covered));
+}
+
+bool Form1::event(QEvent* event)
+{
+    if (event->type() == QEvent::ScreenChangeInternal)
+        followScreen();
+    return QWidget::event(event);
+}
+
+void Form1::followScreen()
+{
+    // The screen the window is on may change its resolution too, as when the desktop's is set.
+    disconnect(m_screenDpiChange);
+    if (QScreen* current = screen())
+        m_screenDpiChange = connect(current, &QScreen::logicalDotsPerInchChanged, this, &Form1::layOut);
+    layOut();
+}
+
 void Form1::Form_Load()
 {
-    LoadSettings(m_state, m_settingsPath, [this](const QString& fileName) { return loadPictureForImage1(fileName); });
+    LoadSettings(
+        m_state, m_settingsPath, [this](const QString& fileName) { return loadPictureForImage1(fileName); });
     m_state.Label2.Caption = dateText(QDate::currentDate(), m_locale);
 }
 
@@ -162,9 +205,15 @@ Picture Form1::loadPictureForImage1(const QString& fileName) const
     return shared(loadPicture(fileName, Image1->pictureSize()));
 }
 
-void Form1::Label1_DblClick() { changeCaptionColor(m_state, CommonDialog1); }
+void Form1::Label1_DblClick()
+{
+    changeCaptionColor(m_state, CommonDialog1);
+}
 
-void Form1::Label2_DblClick() { changeCaptionFont(m_state, CommonDialog1); }
+void Form1::Label2_DblClick()
+{
+    changeCaptionFont(m_state, CommonDialog1);
+}
 
 void Form1::Image1_DblClick()
 {

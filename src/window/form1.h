@@ -28,9 +28,8 @@ public:
     // Tests answer the dialogs themselves.
     void setDialogPresenter(DialogPresenter& presenter) { CommonDialog1.setPresenter(presenter); }
 
-    static constexpr QSize clientSize { 322, 242 };
-
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -44,6 +43,10 @@ private:
     // Runs the handler of an event, then has every object draw what the handler changed.
     template <void (Form1::*handler)()> void handle();
     void redraw();
+    // Places the window's objects at the resolution of the screen the window is on.
+    void layOut();
+    // Lays the window out for the screen it is on now, and again whenever that screen's resolution changes.
+    void followScreen();
 
     Picture loadPictureForImage1(const QString& fileName) const;
 
@@ -56,6 +59,8 @@ private:
     CaptionLabel* Label2;
     QTimer Timer1;
     PictureLoading m_pictureLoading;
+    QPoint m_layoutDpi;
+    QMetaObject::Connection m_screenDpiChange;
     QtDialogPresenter m_dialogs { this };
     CommonDialog CommonDialog1 { m_state.CommonDialog1, m_dialogs };
 };
