@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs a build into a scratch prefix and checks that what a desktop needs landed, agrees
 # with itself and passes the desktop's own validators.
-# Usage: check_install.sh BUILD_DIR APP_ID BINDIR DATADIR
+# Usage: check_install.sh BUILD_DIR APP_ID BINDIR DATADIR MANDIR
 set -euo pipefail
 
 buildDir=$1
 appId=$2
 bindir=$3
 datadir=$4
+mandir=$5
 
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
@@ -61,8 +62,13 @@ else
 fi
 
 if [[ -f $metainfoFile ]]; then
-    if ! output=$(appstreamcli validate --no-net "$metainfoFile" 2>&1); then
+    # Two notes are known and kept: the id's capital letters are the desktop file's name, and
+    # Debian 12's validator does not know <developer> yet (<developer_name> stands beside it).
+    if ! output=$(appstreamcli validate --pedantic --no-net "$metainfoFile" 2>&1); then
         fail "appstreamcli rejects $appId.metainfo.xml: $output"
+    elif notes=$(grep -E '^[EWIP]: ' <<<"$output" \
+        | grep -v -E ': (cid-contains-uppercase-letter|unknown-tag developer)$'); then
+        fail "appstreamcli has new remarks on $appId.metainfo.xml: $notes"
     fi
     grep -q "<launchable type=\"desktop-id\">$appId.desktop</launchable>" "$metainfoFile" \
         || fail "$appId.metainfo.xml does not launch $appId.desktop"
@@ -78,6 +84,15 @@ for size in 16 32 48 64 128 256; do
         fail "the ${size} px icon is $(pngSize "$iconFile") pixels"
     fi
 done
+
+svgIcon=$prefix/$datadir/icons/hicolor/scalable/apps/$appId.svg
+if [[ ! -f $svgIcon ]]; then
+    fail "the scalable icon is missing: $datadir/icons/hicolor/scalable/apps/$appId.svg"
+elif ! grep -q '<svg' "$svgIcon"; then
+    fail "the scalable icon $appId.svg is no SVG drawing"
+fi
+
+[[ -f $prefix/$mandir/man1/sorvane.1 ]] || fail "the manual page is missing: $mandir/man1/sorvane.1"
 
 if ((failures > 0)); then
     echo "$failures problem(s) with the installed files" >&2
