@@ -9,6 +9,7 @@ appId=$2
 bindir=$3
 datadir=$4
 mandir=$5
+sourceDir=$(realpath "$(dirname "$0")/..")
 
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
@@ -67,11 +68,21 @@ if [[ -f $metainfoFile ]]; then
     if ! output=$(appstreamcli validate --pedantic --no-net "$metainfoFile" 2>&1); then
         fail "appstreamcli rejects $appId.metainfo.xml: $output"
     elif notes=$(grep -E '^[EWIP]: ' <<<"$output" \
-        | grep -v -E ': (cid-contains-uppercase-letter|unknown-tag developer)$'); then
+        | grep -v -F -e ": cid-contains-uppercase-letter $appId" -e ': unknown-tag developer'); then
         fail "appstreamcli has new remarks on $appId.metainfo.xml: $notes"
     fi
     grep -q "<launchable type=\"desktop-id\">$appId.desktop</launchable>" "$metainfoFile" \
         || fail "$appId.metainfo.xml does not launch $appId.desktop"
+    # Software centres fetch the screenshot from the repository; it must be there, at the size declared.
+    image=$(sed -n 's|.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">\(.*\)</image>.*|\1x\2 \3|p' "$metainfoFile")
+    shotFile=$sourceDir/${image#* https://github.com/sorvane/sorvane/raw/main/}
+    if [[ $image != *" https://github.com/sorvane/sorvane/raw/main/"* ]]; then
+        fail "$appId.metainfo.xml has no screenshot from the repository: '$image'"
+    elif [[ ! -f $shotFile ]]; then
+        fail "$appId.metainfo.xml shows a screenshot that is not in the repository: ${image#* }"
+    elif [[ $(pngSize "$shotFile") != "${image%% *}" ]]; then
+        fail "$appId.metainfo.xml gives the screenshot as ${image%% *}, the file is $(pngSize "$shotFile")"
+    fi
 else
     fail "the metainfo file is missing: $datadir/metainfo/$appId.metainfo.xml"
 fi

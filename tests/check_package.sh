@@ -80,20 +80,30 @@ done
 [ "$(MANPATH=$root/usr/share/man man -w sorvane 2>&1)" = "$manPage" ] \
     || fail "man does not find the installed page by name: $(MANPATH=$root/usr/share/man man -w sorvane 2>&1)"
 
-# ---- The user: an unprivileged uid with a home of its own; the root stays unwritable to it.
-userId=$(id -u nobody) || fail "there is no user nobody to run the clock as"
-groupId=$(id -g nobody)
+# ---- The user: root runs the clock as nobody, anyone else as themselves; either way with a
+# home of its own, and the program's folder unwritable as it is when installed.
+if [ "$(id -u)" -eq 0 ]; then
+    userId=$(id -u nobody) || fail "there is no user nobody to run the clock as"
+    groupId=$(id -g nobody)
+    asUser=(setpriv --reuid="$userId" --regid="$groupId" --clear-groups)
+else
+    userId=$(id -u)
+    groupId=$(id -g)
+    asUser=()
+fi
 userHome=$WORK/user-home
 userRuntime=$WORK/user-runtime
-chmod 755 "$WORK" "$root"
+chmod 711 "$WORK"
+chmod 755 "$root"
+chmod 555 "$root/usr/bin"
+trap 'status=$?; chmod u+w "$root/usr/bin"; (exit $status); cleanup' EXIT
 mkdir -p "$userHome" "$userRuntime"
 chmod 700 "$userRuntime"
 chown "$userId:$groupId" "$userHome" "$userRuntime"
-asUser() { setpriv --reuid="$userId" --regid="$groupId" --clear-groups "$@"; }
 
 # The one step the README gives for starting at login.
-asUser mkdir -p "$userHome/.config/autostart"
-asUser cp "$root/usr/share/applications/$appId.desktop" "$userHome/.config/autostart/" \
+"${asUser[@]}" mkdir -p "$userHome/.config/autostart"
+"${asUser[@]}" cp "$root/usr/share/applications/$appId.desktop" "$userHome/.config/autostart/" \
     || fail "the user cannot copy the desktop entry into ~/.config/autostart/"
 output=$(desktop-file-validate "$userHome/.config/autostart/$appId.desktop" 2>&1)
 [ $? -eq 0 ] && [ -z "$output" ] || fail "desktop-file-validate rejects the autostart copy: $output"
@@ -104,9 +114,9 @@ settings=$userHome/.config/sorvane/sorvane.dat
 # Starts the installed clock as the user, in a clean environment with the given locale settings.
 start_installed_clock() {
     CLOCK_WINDOW=
-    (cd / && exec setpriv --reuid="$userId" --regid="$groupId" --clear-groups \
-        env -i PATH=/usr/bin:/bin HOME="$userHome" XDG_RUNTIME_DIR="$userRuntime" DISPLAY="$DISPLAY" \
-        QT_QPA_PLATFORM=xcb "$@" "$SORVANE_BINARY") >>"$ARTIFACTS/sorvane.log" 2>&1 &
+    (cd / && exec "${asUser[@]}" env -i PATH=/usr/bin:/bin HOME="$userHome" \
+        XDG_RUNTIME_DIR="$userRuntime" DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb "$@" "$SORVANE_BINARY") \
+        >>"$ARTIFACTS/sorvane.log" 2>&1 &
     CLOCK_PID=$!
     wait_until "$WAIT_SECONDS" clock_window_shown \
         || fail "expected the installed clock's window within ${WAIT_SECONDS}s (see $ARTIFACTS/sorvane.log)"
