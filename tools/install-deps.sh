@@ -44,7 +44,7 @@ for package in "${wanted[@]}"; do
 done
 ((${#missing[@]} == 0)) && exit 0
 
-echo "Installing: ${missing[*]}"
+echo "Missing packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 if ((EUID == 0)); then
     apt-get update
@@ -55,7 +55,7 @@ if command -v sudo >/dev/null && sudo apt-get update && sudo apt-get install -y 
     exit 0
 fi
 
-echo "install-deps.sh: cannot install packages as $(id -un). As root (or with sudo), run:" >&2
+echo "install-deps.sh: cannot install them as $(id -un). As root (or with sudo), run:" >&2
 echo "    apt-get install ${missing[*]}" >&2
 needed=()
 for package in "${missing[@]}"; do
