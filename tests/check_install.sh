@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs a build into a scratch prefix and checks that what a desktop needs landed, agrees
 # with itself and passes the desktop's own validators.
-# Usage: check_install.sh BUILD_DIR APP_ID BINDIR DATADIR
+# Usage: check_install.sh BUILD_DIR APP_ID BINDIR DATADIR MANDIR
 set -euo pipefail
 
 buildDir=$1
 appId=$2
 bindir=$3
 datadir=$4
+mandir=$5
+sourceDir=$(realpath "$(dirname "$0")/..")
 
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
@@ -61,11 +63,26 @@ else
 fi
 
 if [[ -f $metainfoFile ]]; then
-    if ! output=$(appstreamcli validate --no-net "$metainfoFile" 2>&1); then
+    # Two notes are known and kept: the id's capital letters are the desktop file's name, and
+    # Debian 12's validator does not know <developer> yet (<developer_name> stands beside it).
+    if ! output=$(appstreamcli validate --pedantic --no-net "$metainfoFile" 2>&1); then
         fail "appstreamcli rejects $appId.metainfo.xml: $output"
+    elif notes=$(grep -E '^[EWIP]: ' <<<"$output" \
+        | grep -v -F -e ": cid-contains-uppercase-letter $appId" -e ': unknown-tag developer'); then
+        fail "appstreamcli has new remarks on $appId.metainfo.xml: $notes"
     fi
     grep -q "<launchable type=\"desktop-id\">$appId.desktop</launchable>" "$metainfoFile" \
         || fail "$appId.metainfo.xml does not launch $appId.desktop"
+    # Software centres fetch the screenshot from the repository; it must be there, at the size declared.
+    image=$(sed -n 's|.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">\(.*\)</image>.*|\1x\2 \3|p' "$metainfoFile")
+    shotFile=$sourceDir/${image#* https://github.com/sorvane/sorvane/raw/main/}
+    if [[ $image != *" https://github.com/sorvane/sorvane/raw/main/"* ]]; then
+        fail "$appId.metainfo.xml has no screenshot from the repository: '$image'"
+    elif [[ ! -f $shotFile ]]; then
+        fail "$appId.metainfo.xml shows a screenshot that is not in the repository: ${image#* }"
+    elif [[ $(pngSize "$shotFile") != "${image%% *}" ]]; then
+        fail "$appId.metainfo.xml gives the screenshot as ${image%% *}, the file is $(pngSize "$shotFile")"
+    fi
 else
     fail "the metainfo file is missing: $datadir/metainfo/$appId.metainfo.xml"
 fi
@@ -78,6 +95,15 @@ for size in 16 32 48 64 128 256; do
         fail "the ${size} px icon is $(pngSize "$iconFile") pixels"
     fi
 done
+
+svgIcon=$prefix/$datadir/icons/hicolor/scalable/apps/$appId.svg
+if [[ ! -f $svgIcon ]]; then
+    fail "the scalable icon is missing: $datadir/icons/hicolor/scalable/apps/$appId.svg"
+elif ! grep -q '<svg' "$svgIcon"; then
+    fail "the scalable icon $appId.svg is no SVG drawing"
+fi
+
+[[ -f $prefix/$mandir/man1/sorvane.1 ]] || fail "the manual page is missing: $mandir/man1/sorvane.1"
 
 if ((failures > 0)); then
     echo "$failures problem(s) with the installed files" >&2

@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a purpose needs and that are not installed yet.
-# Usage: install-deps.sh PURPOSE...   where PURPOSE is "build" (build and run) or "test".
+# Usage: install-deps.sh PURPOSE...   where PURPOSE is "build" (build and run), "test" or
+# "package" (build the Debian package).
+# Installing needs root or sudo. Without them it names the packages for root to install, and
+# when only packages the clock needs at run time are missing it lets the build go on.
 set -euo pipefail
 
 buildPackages=(
     build-essential cmake
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins qt6-wayland
-    libjpeg62-turbo-dev
-    fonts-ipafont-gothic
+    qt6-tools-dev qt6-l10n-tools
+)
+# Not needed to compile: the Japanese font, Qt's translations, more picture formats and the
+# Wayland platform.
+runPackages=(
+    qt6-translations-l10n qt6-image-formats-plugins
+    fonts-ipafont-gothic qt6-wayland
+)
+packagingPackages=(
+    dpkg-dev debhelper lintian man-db file
 )
 testPackages=(
     xvfb xauth xdotool openbox wmctrl x11-utils x11-xserver-utils locales-all weston
@@ -16,14 +26,17 @@ testPackages=(
     imagemagick tesseract-ocr tesseract-ocr-eng fonts-dejavu-core
     clang libclang-rt-14-dev
     dbus dbus-bin at-spi2-core python3-pyatspi
+    libjpeg62-turbo-dev
+    "${packagingPackages[@]}"
 )
 
 wanted=()
 for purpose in "$@"; do
     case $purpose in
-        build) wanted+=("${buildPackages[@]}") ;;
+        build) wanted+=("${buildPackages[@]}" "${runPackages[@]}") ;;
         test) wanted+=("${testPackages[@]}") ;;
-        *) echo "install-deps.sh: unknown purpose '$purpose' (use build or test)" >&2; exit 2 ;;
+        package) wanted+=("${buildPackages[@]}" "${packagingPackages[@]}") ;;
+        *) echo "install-deps.sh: unknown purpose '$purpose' (use build, test or package)" >&2; exit 2 ;;
     esac
 done
 
@@ -34,12 +47,25 @@ for package in "${wanted[@]}"; do
 done
 ((${#missing[@]} == 0)) && exit 0
 
-echo "Installing: ${missing[*]}"
-asRoot=()
-if ((EUID != 0)); then
-    command -v sudo >/dev/null || { echo "install-deps.sh: run as root to install ${missing[*]}" >&2; exit 1; }
-    asRoot=(sudo)
-fi
+echo "Missing packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${asRoot[@]}" apt-get update
-"${asRoot[@]}" apt-get install -y "${missing[@]}"
+if ((EUID == 0)); then
+    apt-get update
+    apt-get install -y "${missing[@]}"
+    exit 0
+fi
+if command -v sudo >/dev/null && sudo apt-get update && sudo apt-get install -y "${missing[@]}"; then
+    exit 0
+fi
+
+echo "install-deps.sh: cannot install them as $(id -un). As root (or with sudo), run:" >&2
+echo "    apt-get install ${missing[*]}" >&2
+needed=()
+for package in "${missing[@]}"; do
+    [[ " ${runPackages[*]} " == *" $package "* ]] || needed+=("$package")
+done
+if ((${#needed[@]} > 0)); then
+    echo "install-deps.sh: cannot go on without ${needed[*]}." >&2
+    exit 1
+fi
+echo "install-deps.sh: the missing packages are needed only when the clock runs; going on without them." >&2

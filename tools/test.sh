@@ -19,9 +19,10 @@ runTests() {
 }
 
 # The whole suite again, end-to-end tests included, built with AddressSanitizer and
-# UndefinedBehaviorSanitizer in a build directory of its own.
+# UndefinedBehaviorSanitizer in a build directory of its own. The package, built without them,
+# is tested once above.
 testWithSanitizers() {
-    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANE_PACKAGE_TEST=OFF \
         -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
     cmake --build build-asan -j"$(nproc)"
     LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" UBSAN_OPTIONS="print_stacktrace=1" \
@@ -31,7 +32,7 @@ testWithSanitizers() {
 # The settings file reader under libFuzzer, built with clang: the committed corpus once, then
 # new inputs for a bounded time. SORVANE_FUZZ_SECONDS sets how long.
 fuzzSettingsReader() {
-    cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DSORVANE_FUZZ=ON -DSORVANE_E2E=OFF \
+    cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DSORVANE_FUZZ=ON -DSORVANE_E2E=OFF -DSORVANE_PACKAGE_TEST=OFF \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
     cmake --build build-fuzz -j"$(nproc)" --target fuzz_settings
