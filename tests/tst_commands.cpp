@@ -30,8 +30,8 @@ const QString pictureFilterText = QStringLiteral(
 const ColorValue red = 0x000000FF;
 const ColorValue blue = 0x00FF0000;
 
-const CaptionStyle serifChoice { QStringLiteral("DejaVu Serif"), FontSize::fromPoints(20.5), false, true, true, true,
-    0x00008000 };
+const CaptionStyle serifChoice { QStringLiteral("DejaVu Serif"), FontSize::fromPoints(20.5), false, true,
+    true, true, 0x00008000 };
 
 void writePicture(const QString& path, const QColor& color)
 {
@@ -337,7 +337,8 @@ private Q_SLOTS:
         m_dialogs.file = path;
         doubleClick(onImage1);
         QVERIFY(!state().Image1Picture);
-        QCOMPARE(m_window->grab().toImage().pixelColor(onImage1), m_window->palette().color(QPalette::Window));
+        QCOMPARE(
+            m_window->grab().toImage().pixelColor(onImage1), m_window->palette().color(QPalette::Window));
         QCOMPARE(state().CommonDialog1.FileName, path);
     }
 
@@ -404,7 +405,8 @@ private Q_SLOTS:
         doubleClick(onImage1);
         const qint64 commandTook = clock.elapsed();
         QVERIFY(!state().Image1Picture);
-        QCOMPARE(m_window->grab().toImage().pixelColor(onImage1), m_window->palette().color(QPalette::Window));
+        QCOMPARE(
+            m_window->grab().toImage().pixelColor(onImage1), m_window->palette().color(QPalette::Window));
 
         qint64 longestGap = 0;
         int answers = 0;
@@ -466,7 +468,8 @@ private Q_SLOTS:
         QThreadPool::globalInstance()->waitForDone();
         QTest::qWait(50);
         QVERIFY(!state().Image1Picture);
-        QCOMPARE(m_window->grab().toImage().pixelColor(onImage1), m_window->palette().color(QPalette::Window));
+        QCOMPARE(
+            m_window->grab().toImage().pixelColor(onImage1), m_window->palette().color(QPalette::Window));
         m_window.reset();
         QTest::qWait(50);
     }

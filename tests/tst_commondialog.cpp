@@ -26,7 +26,8 @@ DialogRecord filledRecord()
     return record;
 }
 
-const CaptionStyle newFont { QStringLiteral("New Face"), FontSize::fromPoints(20), false, false, false, false, 0x000000FF };
+const CaptionStyle newFont { QStringLiteral("New Face"), FontSize::fromPoints(20), false, false, false, false,
+    0x000000FF };
 
 using Show = std::function<void(CommonDialog&)>;
 

@@ -451,8 +451,12 @@ private Q_SLOTS:
         QTest::newRow("C") << QLocale::c() << QByteArray("20.5");
         QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << QByteArray("20,5");
         QTest::newRow("fi_FI") << QLocale(QLocale::Finnish, QLocale::Finland) << QByteArray("20,5");
-        QTest::newRow("ar_EG") << QLocale(QLocale::Arabic, QLocale::Egypt) << QByteArray("20\xD9\xAB" "5");
-        QTest::newRow("fa_IR") << QLocale(QLocale::Persian, QLocale::Iran) << QByteArray("20\xD9\xAB" "5");
+        QTest::newRow("ar_EG") << QLocale(QLocale::Arabic, QLocale::Egypt)
+                               << QByteArray("20\xD9\xAB"
+                                             "5");
+        QTest::newRow("fa_IR") << QLocale(QLocale::Persian, QLocale::Iran)
+                               << QByteArray("20\xD9\xAB"
+                                             "5");
     }
 
     // A user whose locale writes another decimal separator gets the whole file back at the next start.
@@ -493,8 +497,9 @@ private Q_SLOTS:
         SaveSettings(saved, m_path);
 
         WindowState state;
-        LoadSettings(state, m_path,
-            [](const QString& name) { return std::make_shared<const QImage>(loadPicture(name, QSize(321, 241))); });
+        LoadSettings(state, m_path, [](const QString& name) {
+            return std::make_shared<const QImage>(loadPicture(name, QSize(321, 241)));
+        });
         QVERIFY(state.Image1Picture);
         QCOMPARE(state.Image1Picture->size(), QSize(321, 241));
         QCOMPARE(state.Image1Picture->pixelColor(160, 120), QColor(200, 10, 30));
@@ -581,9 +586,11 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("room");
         QTest::addColumn<bool>("withError");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("short write") << qint64(32) << false << QStringLiteral("only 32 of 64 bytes could be written");
+        QTest::newRow("short write") << qint64(32) << false
+                                     << QStringLiteral("only 32 of 64 bytes could be written");
         QTest::newRow("write error") << qint64(0) << true << QStringLiteral("No space left on device");
-        QTest::newRow("disk full part-way") << qint64(32) << true << QStringLiteral("No space left on device");
+        QTest::newRow("disk full part-way")
+            << qint64(32) << true << QStringLiteral("No space left on device");
     }
 
     void failedWriteKeepsTheOldFile()

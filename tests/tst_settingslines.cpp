@@ -52,8 +52,10 @@ private Q_SLOTS:
         QTest::newRow("lone LF") << QByteArray("a\nb\n") << strings({ u"a", u"b" });
         QTest::newRow("CR then CR LF") << QByteArray("a\r\r\nb") << strings({ u"a", u"", u"b" });
         QTest::newRow("LF then CR") << QByteArray("a\n\rb") << strings({ u"a", u"", u"b" });
-        QTest::newRow("two lone LF make an empty line") << QByteArray("a\n\nb") << strings({ u"a", u"", u"b" });
-        QTest::newRow("two lone CR make an empty line") << QByteArray("a\r\rb") << strings({ u"a", u"", u"b" });
+        QTest::newRow("two lone LF make an empty line")
+            << QByteArray("a\n\nb") << strings({ u"a", u"", u"b" });
+        QTest::newRow("two lone CR make an empty line")
+            << QByteArray("a\r\rb") << strings({ u"a", u"", u"b" });
         QTest::newRow("LF alone is one empty line") << QByteArray("\n") << strings({ u"" });
         QTest::newRow("CR LF then LF") << QByteArray("a\r\n\nb") << strings({ u"a", u"", u"b" });
         QTest::newRow("LF then CR LF") << QByteArray("a\n\r\nb") << strings({ u"a", u"", u"b" });

@@ -137,7 +137,8 @@ private Q_SLOTS:
         QCOMPARE(::cellSingle(cell("14.25"), QLocale::c()), 14.25f);
         QCOMPARE(::cellSingle(unset, QLocale::c()), 0.0f);
         QCOMPARE(::cellSingle(cell("340000000000000000000000000000000000000"), QLocale::c()), 3.4e38f);
-        QVERIFY_THROWS_EXCEPTION(Failure, ::cellSingle(cell("350000000000000000000000000000000000000"), QLocale::c()));
+        QVERIFY_THROWS_EXCEPTION(
+            Failure, ::cellSingle(cell("350000000000000000000000000000000000000"), QLocale::c()));
         QVERIFY_THROWS_EXCEPTION(Failure, ::cellSingle(cell(""), QLocale::c()));
     }
 
@@ -172,7 +173,8 @@ private Q_SLOTS:
         const QList<std::pair<const char*, QLocale>> all { { "C", c }, { "de_DE", german },
             { "fi_FI", finnish }, { "ar_EG", arabic }, { "fa_IR", persian } };
         const QHash<QString, QString> expected { { QStringLiteral("C"), QStringLiteral("20.5") },
-            { QStringLiteral("de_DE"), QStringLiteral("20,5") }, { QStringLiteral("fi_FI"), QStringLiteral("20,5") },
+            { QStringLiteral("de_DE"), QStringLiteral("20,5") },
+            { QStringLiteral("fi_FI"), QStringLiteral("20,5") },
             { QStringLiteral("ar_EG"), QStringLiteral("20\u066B5") },
             { QStringLiteral("fa_IR"), QStringLiteral("20\u066B5") } };
         for (const auto& [writerName, writer] : all)

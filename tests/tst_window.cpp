@@ -166,7 +166,8 @@ private Q_SLOTS:
     void firstStartShowsTheBackgroundAndTheDate()
     {
         Form1 window(settingsPath());
-        QCOMPARE(window.state().Label2.Caption, dateText(QDate::currentDate(), CaptionLocale::from(QLocale::system())));
+        QCOMPARE(window.state().Label2.Caption,
+            dateText(QDate::currentDate(), CaptionLocale::from(QLocale::system())));
         QCOMPARE(window.state().Label1.Caption, QStringLiteral("00:00:00"));
         QCOMPARE(window.state().Label1.style, CaptionStyle());
         QVERIFY(!window.state().Image1Picture);
@@ -220,8 +221,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(window.state().Label1.Caption != QStringLiteral("00:00:00"), 1000);
         const QImage shot = window.grab().toImage();
         const QColor face = window.palette().color(QPalette::Window);
-        const std::pair<const Label*, QRect> boxes[] = { { &window.state().Label1, label1Box },
-            { &window.state().Label2, label2Box } };
+        const std::pair<const Label*, QRect> boxes[]
+            = { { &window.state().Label1, label1Box }, { &window.state().Label2, label2Box } };
         for (const auto& [label, box] : boxes) {
             QWidget alone;
             alone.resize(box.size());
@@ -267,7 +268,8 @@ private Q_SLOTS:
 
         Form1 window(settingsPath());
         QCOMPARE(window.state().Label1.style.foreColor, 0x00FF00);
-        QTRY_VERIFY(window.state().Label1.Caption.startsWith(u'A') || window.state().Label1.Caption.startsWith(u'P'));
+        QTRY_VERIFY(
+            window.state().Label1.Caption.startsWith(u'A') || window.state().Label1.Caption.startsWith(u'P'));
         const QImage shot = window.grab().toImage();
         int letters = 0, picture = 0;
         for (int y = label1Box.top(); y <= label1Box.bottom(); ++y)
@@ -287,7 +289,8 @@ private Q_SLOTS:
         bench.time.Caption = QStringLiteral("PM 12:00");
         bench.date.Caption = QStringLiteral("2000/01/03");
         const QImage before = bench.shot();
-        bench.date.Caption = QString(200, QChar(u'W')) + QStringLiteral(" 月曜日 ") + QString(50, QChar(u'x'));
+        bench.date.Caption
+            = QString(200, QChar(u'W')) + QStringLiteral(" 月曜日 ") + QString(50, QChar(u'x'));
         bench.time.Caption.clear();
         const QImage after = bench.shot();
         QCOMPARE(bench.dateCaption->geometry(), label2Box);
@@ -302,7 +305,8 @@ private Q_SLOTS:
                 if (label2Box.contains(x, y) || label1Box.contains(x, y))
                     continue;
                 if (before.pixelColor(x, y) != after.pixelColor(x, y))
-                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 outside the captions changed").arg(x).arg(y)));
+                    QFAIL(
+                        qPrintable(QStringLiteral("pixel %1,%2 outside the captions changed").arg(x).arg(y)));
             }
     }
 
@@ -312,7 +316,8 @@ private Q_SLOTS:
         const int one = inkWidth(renderCaption(QStringLiteral("&")), ink);
         const int two = inkWidth(renderCaption(QStringLiteral("&&")), ink);
         QVERIFY(one > 0);
-        QVERIFY2(two > one * 3 / 2, qPrintable(QStringLiteral("'&&' is %1 px wide, '&' %2 px").arg(two).arg(one)));
+        QVERIFY2(
+            two > one * 3 / 2, qPrintable(QStringLiteral("'&&' is %1 px wide, '&' %2 px").arg(two).arg(one)));
     }
 
     void unchangedTextIsNotRepainted()

@@ -24,7 +24,7 @@ testPackages=(
     xvfb xauth xdotool openbox wmctrl x11-utils x11-xserver-utils locales-all weston
     desktop-file-utils appstream
     imagemagick tesseract-ocr tesseract-ocr-eng fonts-dejavu-core
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format-14
     dbus dbus-bin at-spi2-core python3-pyatspi
     libjpeg62-turbo-dev
     "${packagingPackages[@]}"

@@ -9,6 +9,19 @@ installDependencies() {
     bash tools/install-deps.sh build test
 }
 
+# The sources as .clang-format lays them out, by the formatter of Debian 12, so that every
+# machine agrees on the layout.
+checkFormatting() {
+    local sources
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        sources=$(git ls-files '*.cpp' '*.h')
+    else
+        sources=$(find src tests bench -path '*/build*' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
+    fi
+    # shellcheck disable=SC2086
+    clang-format-14 --dry-run -Werror $sources
+}
+
 buildProgram() {
     cmake -S . -B build
     cmake --build build -j"$(nproc)"
@@ -47,6 +60,7 @@ fuzzSettingsReader() {
 
 stages=(
     installDependencies
+    checkFormatting
     buildProgram
     runTests
     fuzzSettingsReader

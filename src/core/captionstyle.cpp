@@ -17,7 +17,8 @@ void restyle(CaptionStyle& caption, const CaptionStyle& wanted)
 {
     if (wanted.faceName.trimmed().isEmpty())
         throw Failure(QStringLiteral("A caption's font needs a face name."));
-    if (wanted.size.tenThousandths() <= 0 || wanted.size.tenThousandths() > CaptionStyle::largestSize.tenThousandths()) {
+    if (wanted.size.tenThousandths() <= 0
+        || wanted.size.tenThousandths() > CaptionStyle::largestSize.tenThousandths()) {
         caption.faceName = wanted.faceName;
         throw Failure(QStringLiteral("The font size %1 is outside 0 to %2 points.")
                           .arg(wanted.size.points())

@@ -9,16 +9,25 @@ using ColorValue = qint32;
 // System colours 0 to 24 are the desktop's own; no others exist.
 constexpr int systemColorCount = 25;
 
-constexpr ColorValue systemColor(int index) { return ColorValue(0x80000000u | quint32(index)); }
+constexpr ColorValue systemColor(int index)
+{
+    return ColorValue(0x80000000u | quint32(index));
+}
 
 constexpr ColorValue windowBackgroundColor = systemColor(5);
 constexpr ColorValue windowTextColor = systemColor(8);
 constexpr ColorValue buttonFaceColor = systemColor(15);
 
-constexpr bool isSystemColor(ColorValue value) { return value < 0; }
+constexpr bool isSystemColor(ColorValue value)
+{
+    return value < 0;
+}
 
 // The n of system colour n.
-constexpr int systemColorIndex(ColorValue value) { return int(quint32(value) & 0x7FFFFFFFu); }
+constexpr int systemColorIndex(ColorValue value)
+{
+    return int(quint32(value) & 0x7FFFFFFFu);
+}
 
 // True for an RGB colour and for a system colour this platform can show.
 constexpr bool isValidColorValue(ColorValue value)

@@ -39,7 +39,8 @@ void LoadSettings(WindowState& state, const QString& path, const PictureLoader& 
         record.FileName = cellText(cells[PicturePathLine]);
 
         // The captions take the size as read, which keeps all four of its places.
-        const CaptionStyle style = captionStyleOf(record, FontSize::fromPoints(cellNumber(cells[FontSizeLine], locale)));
+        const CaptionStyle style
+            = captionStyleOf(record, FontSize::fromPoints(cellNumber(cells[FontSizeLine], locale)));
         restyle(state.Label1.style, style);
         restyle(state.Label2.style, style);
 

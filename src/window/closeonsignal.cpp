@@ -37,7 +37,7 @@ void closeOnSignals(QWidget& window)
         window.close();
     });
 
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -42,7 +42,10 @@ private:
     bool m_readShort = false;
 };
 
-bool decoderPadsCutOffFiles(const QByteArray& format) { return format == "jpeg" || format == "gif"; }
+bool decoderPadsCutOffFiles(const QByteArray& format)
+{
+    return format == "jpeg" || format == "gif";
+}
 
 // The format of the kinds of file photographs come in, by their first bytes. Naming it spares
 // the reader asking every image plugin, which would load them all.
@@ -101,7 +104,8 @@ QImage loadPicture(const QString& fileName, const QSize& size)
     PictureFile file(fileName);
     // Unbuffered, every read of the decoder reaches the file, so a read past its end shows.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw Failure(QStringLiteral("The picture file %1 cannot be opened: %2").arg(fileName, file.errorString()));
+        throw Failure(
+            QStringLiteral("The picture file %1 cannot be opened: %2").arg(fileName, file.errorString()));
     QByteArray format = formatByFirstBytes(file);
     if (format.isEmpty())
         format = QImageReader::imageFormat(&file);
