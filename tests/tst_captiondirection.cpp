@@ -4,6 +4,7 @@
 #include "captiontext.h"
 #include "form1.h"
 #include "screencolor.h"
+#include "windowfixtures.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr QRect label1Box(184, 8, 137, 33);
-constexpr QRect label2Box(8, 8, 169, 33);
 const QColor ink(0, 0, 0);
 
 Qt::LayoutDirection directionFromEnvironment(const char* name)
@@ -78,35 +77,6 @@ void verifyStartsAtLeftEdge(
     QVERIFY2(columns.left <= box.left() + 2,
         qPrintable(where + QStringLiteral(": it does not start at the left edge")));
 }
-
-// A white window holding captions at the clock's caption boxes, with texts the test sets.
-struct CaptionBench {
-    QWidget background;
-    Label time { {}, {} };
-    Label date { {}, {} };
-    CaptionLabel* timeCaption;
-    CaptionLabel* dateCaption;
-
-    CaptionBench()
-    {
-        background.resize(322, 242);
-        QPalette white;
-        white.setColor(QPalette::Window, Qt::white);
-        background.setPalette(white);
-        background.setAutoFillBackground(true);
-        time.style.foreColor = date.style.foreColor = 0; // black
-        timeCaption = new CaptionLabel(time, &background);
-        timeCaption->setGeometry(label1Box);
-        dateCaption = new CaptionLabel(date, &background);
-        dateCaption->setGeometry(label2Box);
-    }
-    QImage shot()
-    {
-        timeCaption->refresh();
-        dateCaption->refresh();
-        return background.grab().toImage();
-    }
-};
 
 // The text as a caption of the starting style reads it in the given direction, from the left edge
 // of its box.

@@ -3,6 +3,7 @@
 #include "form1.h"
 #include "imagebox.h"
 #include "settings.h"
+#include "windowfixtures.h"
 
 #include <QFile>
 #include <QImage>
@@ -36,20 +37,6 @@ const std::map<int, Layout> layouts {
     { 144, { { 483, 363 }, { 0, 0, 482, 362 }, { 276, 12, 206, 50 }, { 12, 12, 254, 50 } } },
     { 192, { { 644, 484 }, { 0, 0, 642, 482 }, { 368, 16, 274, 66 }, { 16, 16, 338, 66 } } },
 };
-
-const QColor red(255, 0, 0);
-const QColor blue(0, 0, 255);
-
-QString writeHalvesPicture(const QString& folder)
-{
-    QImage picture(40, 10, QImage::Format_RGB32);
-    picture.fill(red);
-    QPainter(&picture).fillRect(20, 0, 20, 10, blue);
-    const QString path = folder + QStringLiteral("/halves.png");
-    if (!picture.save(path))
-        qFatal("cannot write the test picture %s", qPrintable(path));
-    return path;
-}
 
 // The device pixels that a caption inks, in black on white, in a box of the window.
 QImage inkOf(const QString& text, const QSize& client, const QRect& box)
