@@ -3,11 +3,13 @@
 #include "form1.h"
 #include "imagebox.h"
 #include "scripteddialogs.h"
+#include "testfiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLocale>
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
@@ -377,6 +379,11 @@ private Q_SLOTS:
         doubleClick(onLabel1);
         doubleClick(onImage1);
         m_window->close();
+        // The size is written in the user's own locale, "20٫5" under Arabic and Persian ones.
+        const QString sizeLine
+            = QStringLiteral("\r\n20") + QLocale().decimalPoint() + QStringLiteral("5\r\n");
+        const QByteArray saved = fileBytes(settingsPath());
+        QVERIFY2(saved.contains(sizeLine.toUtf8()), saved.constData());
 
         Form1 restarted(settingsPath());
         CaptionStyle expected = serifChoice;
