@@ -2,8 +2,8 @@
 // Usage: picturebench FILE [ROUNDS]; prints one JSON line: the time of each load in milliseconds
 // and the peak resident memory added over the loads, in KiB.
 
-#include "failure.h"
-#include "pictureloader.h"
+#include "core/failure.h"
+#include "picture/pictureloader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

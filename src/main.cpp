@@ -1,7 +1,7 @@
-#include "application.h"
-#include "closeonsignal.h"
-#include "form1.h"
-#include "settingslocation.h"
+#include "settings/settingslocation.h"
+#include "window/application.h"
+#include "window/closeonsignal.h"
+#include "window/form1.h"
 
 #include <QApplication>
 

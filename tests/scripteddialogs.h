@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dialogpresenter.h"
-#include "failure.h"
+#include "commands/dialogpresenter.h"
+#include "core/failure.h"
 
 #include <QList>
 #include <QStringList>

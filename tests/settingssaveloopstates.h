@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings.h"
-#include "windowstate.h"
+#include "core/windowstate.h"
+#include "settings/settings.h"
 
 // The two states that settingssaveloop saves in turn: different in every line, and the second
 // large enough that its file takes more than one write to the disk's pages.

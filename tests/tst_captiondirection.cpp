@@ -1,9 +1,9 @@
-#include "application.h"
-#include "captionfont.h"
-#include "captionlabel.h"
-#include "captiontext.h"
-#include "form1.h"
-#include "screencolor.h"
+#include "core/captiontext.h"
+#include "dialogs/screencolor.h"
+#include "window/application.h"
+#include "window/captionfont.h"
+#include "window/captionlabel.h"
+#include "window/form1.h"
 #include "windowfixtures.h"
 
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "captiontext.h"
+#include "core/captiontext.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,9 +1,9 @@
-#include "application.h"
-#include "captionlabel.h"
-#include "form1.h"
-#include "imagebox.h"
 #include "scripteddialogs.h"
 #include "testfiles.h"
+#include "window/application.h"
+#include "window/captionlabel.h"
+#include "window/form1.h"
+#include "window/imagebox.h"
 
 #include <QElapsedTimer>
 #include <QFile>

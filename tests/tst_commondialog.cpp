@@ -1,5 +1,5 @@
-#include "commondialog.h"
-#include "failure.h"
+#include "commands/commondialog.h"
+#include "core/failure.h"
 #include "scripteddialogs.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "filefilter.h"
-#include "picturecommand.h"
+#include "commands/filefilter.h"
+#include "commands/picturecommand.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "failure.h"
-#include "pictureloader.h"
+#include "core/failure.h"
+#include "picture/pictureloader.h"
 #include "testfiles.h"
 
 #include <QBuffer>

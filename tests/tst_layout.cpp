@@ -1,8 +1,8 @@
-#include "application.h"
-#include "captionlabel.h"
-#include "form1.h"
-#include "imagebox.h"
-#include "settings.h"
+#include "settings/settings.h"
+#include "window/application.h"
+#include "window/captionlabel.h"
+#include "window/form1.h"
+#include "window/imagebox.h"
 #include "windowfixtures.h"
 
 #include <QFile>

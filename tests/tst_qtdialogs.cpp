@@ -1,11 +1,11 @@
-#include "application.h"
-#include "captionlabel.h"
-#include "fontdialog.h"
-#include "form1.h"
-#include "picturecommand.h"
-#include "qtdialogpresenter.h"
-#include "settings.h"
+#include "commands/picturecommand.h"
+#include "dialogs/fontdialog.h"
+#include "dialogs/qtdialogpresenter.h"
+#include "settings/settings.h"
 #include "testfiles.h"
+#include "window/application.h"
+#include "window/captionlabel.h"
+#include "window/form1.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
-#include "failure.h"
-#include "pictureloader.h"
-#include "settings.h"
-#include "settingsfile.h"
+#include "core/failure.h"
+#include "picture/pictureloader.h"
+#include "settings/settings.h"
+#include "settings/settingsfile.h"
 #include "testfiles.h"
 
 #include <QDir>

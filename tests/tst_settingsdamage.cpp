@@ -1,6 +1,6 @@
-#include "failure.h"
-#include "pictureloader.h"
-#include "settings.h"
+#include "core/failure.h"
+#include "picture/pictureloader.h"
+#include "settings/settings.h"
 #include "testfiles.h"
 
 #include <QDir>

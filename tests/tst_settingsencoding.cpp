@@ -1,5 +1,5 @@
-#include "failure.h"
-#include "settingsencoding.h"
+#include "core/failure.h"
+#include "settings/settingsencoding.h"
 
 #include <QTest>
 

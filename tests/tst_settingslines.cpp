@@ -1,5 +1,5 @@
-#include "failure.h"
-#include "settingslines.h"
+#include "core/failure.h"
+#include "settings/settingslines.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "failure.h"
-#include "settingstext.h"
+#include "core/failure.h"
+#include "settings/settingstext.h"
 
 #include <QLocale>
 #include <QTest>

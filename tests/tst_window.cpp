@@ -1,9 +1,9 @@
-#include "application.h"
-#include "captionlabel.h"
-#include "captiontext.h"
-#include "form1.h"
-#include "imagebox.h"
-#include "settings.h"
+#include "core/captiontext.h"
+#include "settings/settings.h"
+#include "window/application.h"
+#include "window/captionlabel.h"
+#include "window/form1.h"
+#include "window/imagebox.h"
 #include "windowfixtures.h"
 
 #include <QFile>

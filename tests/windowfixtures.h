@@ -1,7 +1,7 @@
 #pragma once
 
-#include "captionlabel.h"
-#include "windowstate.h"
+#include "core/windowstate.h"
+#include "window/captionlabel.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "colorcommand.h"
+#include "commands/colorcommand.h"
 
-#include "commondialog.h"
-#include "windowstate.h"
+#include "commands/commondialog.h"
+#include "core/windowstate.h"
 
 #include <exception>
 

@@ -1,6 +1,6 @@
-#include "commondialog.h"
+#include "commands/commondialog.h"
 
-#include "failure.h"
+#include "core/failure.h"
 
 CommonDialog::CommonDialog(DialogRecord& record, DialogPresenter& presenter)
     : m_record(record)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dialogpresenter.h"
-#include "dialogrecord.h"
+#include "commands/dialogpresenter.h"
+#include "core/dialogrecord.h"
 
 // The window's one dialog object: the remembered dialog record and the three dialogs shown from it.
 // On OK a dialog sets the record's properties; on Cancel it changes none of them and fails when

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogrecord.h"
+#include "core/dialogrecord.h"
 
 #include <QString>
 

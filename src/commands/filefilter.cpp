@@ -1,4 +1,4 @@
-#include "filefilter.h"
+#include "commands/filefilter.h"
 
 namespace {
 

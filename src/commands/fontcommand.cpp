@@ -1,7 +1,7 @@
-#include "fontcommand.h"
+#include "commands/fontcommand.h"
 
-#include "commondialog.h"
-#include "windowstate.h"
+#include "commands/commondialog.h"
+#include "core/windowstate.h"
 
 #include <exception>
 

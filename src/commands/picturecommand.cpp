@@ -1,7 +1,7 @@
-#include "picturecommand.h"
+#include "commands/picturecommand.h"
 
-#include "commondialog.h"
-#include "windowstate.h"
+#include "commands/commondialog.h"
+#include "core/windowstate.h"
 
 #include <exception>
 

@@ -1,6 +1,6 @@
-#include "captionstyle.h"
+#include "core/captionstyle.h"
 
-#include "failure.h"
+#include "core/failure.h"
 
 #include <cmath>
 

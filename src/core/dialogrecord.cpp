@@ -1,4 +1,4 @@
-#include "dialogrecord.h"
+#include "core/dialogrecord.h"
 
 CaptionStyle captionStyleOf(const DialogRecord& record)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "captionstyle.h"
-#include "colorvalue.h"
+#include "core/captionstyle.h"
+#include "core/colorvalue.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "captionstyle.h"
-#include "dialogrecord.h"
-#include "picture.h"
+#include "core/captionstyle.h"
+#include "core/dialogrecord.h"
+#include "core/picture.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "settings.h"
+#include "settings/settings.h"
 
-#include "failure.h"
-#include "settingsfile.h"
-#include "settingslines.h"
-#include "settingstext.h"
+#include "core/failure.h"
+#include "settings/settingsfile.h"
+#include "settings/settingslines.h"
+#include "settings/settingstext.h"
 
 #include <QLocale>
 

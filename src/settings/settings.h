@@ -1,7 +1,7 @@
 #pragma once
 
-#include "picture.h"
-#include "windowstate.h"
+#include "core/picture.h"
+#include "core/windowstate.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "settingsencoding.h"
+#include "settings/settingsencoding.h"
 
-#include "failure.h"
+#include "core/failure.h"
 
 #include <QStringDecoder>
 

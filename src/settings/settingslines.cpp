@@ -1,7 +1,7 @@
-#include "settingslines.h"
+#include "settings/settingslines.h"
 
-#include "failure.h"
-#include "settingsencoding.h"
+#include "core/failure.h"
+#include "settings/settingsencoding.h"
 
 QByteArray settingsFileBytes(const SettingsLines& lines)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settingstext.h"
+#include "settings/settingstext.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "settingstext.h"
+#include "settings/settingstext.h"
 
-#include "failure.h"
+#include "core/failure.h"
 
 #include <charconv>
 #include <cmath>

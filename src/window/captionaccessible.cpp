@@ -1,6 +1,6 @@
-#include "captionaccessible.h"
+#include "window/captionaccessible.h"
 
-#include "captionlabel.h"
+#include "window/captionlabel.h"
 
 CaptionAccessible::CaptionAccessible(CaptionLabel* caption)
     : QAccessibleWidget(caption, QAccessible::StaticText)

@@ -1,4 +1,4 @@
-#include "captionfont.h"
+#include "window/captionfont.h"
 
 QFont captionFont(const CaptionStyle& style)
 {

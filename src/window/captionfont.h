@@ -1,6 +1,6 @@
 #pragma once
 
-#include "captionstyle.h"
+#include "core/captionstyle.h"
 
 #include <QFont>
 

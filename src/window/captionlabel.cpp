@@ -1,9 +1,9 @@
-#include "captionlabel.h"
+#include "window/captionlabel.h"
 
-#include "captionaccessible.h"
-#include "captionfont.h"
-#include "captiontext.h"
-#include "screencolor.h"
+#include "core/captiontext.h"
+#include "dialogs/screencolor.h"
+#include "window/captionaccessible.h"
+#include "window/captionfont.h"
 
 #include <QEvent>
 #include <QMouseEvent>

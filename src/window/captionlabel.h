@@ -1,6 +1,6 @@
 #pragma once
 
-#include "windowstate.h"
+#include "core/windowstate.h"
 
 #include <QFont>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "closeonsignal.h"
+#include "window/closeonsignal.h"
 
 #include <QSocketNotifier>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "fixedstate.h"
+#include "window/fixedstate.h"
 
 #include <QEvent>
 #include <QGuiApplication>

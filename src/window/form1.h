@@ -1,10 +1,10 @@
 #pragma once
 
-#include "captiontext.h"
-#include "commondialog.h"
-#include "pictureloading.h"
-#include "qtdialogpresenter.h"
-#include "windowstate.h"
+#include "commands/commondialog.h"
+#include "core/captiontext.h"
+#include "core/windowstate.h"
+#include "dialogs/qtdialogpresenter.h"
+#include "picture/pictureloading.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "imagebox.h"
+#include "window/imagebox.h"
 
 #include <QImage>
 #include <QMouseEvent>

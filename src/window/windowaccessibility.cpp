@@ -1,9 +1,9 @@
-#include "windowaccessibility.h"
+#include "window/windowaccessibility.h"
 
-#include "captionaccessible.h"
-#include "captionlabel.h"
-#include "form1.h"
-#include "imagebox.h"
+#include "window/captionaccessible.h"
+#include "window/captionlabel.h"
+#include "window/form1.h"
+#include "window/imagebox.h"
 
 #include <QAccessible>
 

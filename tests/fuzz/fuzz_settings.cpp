@@ -1,8 +1,8 @@
 // Reads arbitrary bytes as the settings file, then saves what was applied and reads that back:
 // the load always returns, and the save always writes eight CR LF lines that load to the same.
 
-#include "failure.h"
-#include "settings.h"
+#include "core/failure.h"
+#include "settings/settings.h"
 
 #include <QByteArray>
 #include <QDir>

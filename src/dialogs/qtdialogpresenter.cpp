@@ -1,8 +1,8 @@
-#include "qtdialogpresenter.h"
+#include "dialogs/qtdialogpresenter.h"
 
-#include "filefilter.h"
-#include "fontdialog.h"
-#include "screencolor.h"
+#include "commands/filefilter.h"
+#include "dialogs/fontdialog.h"
+#include "dialogs/screencolor.h"
 
 #include <QColorDialog>
 #include <QComboBox>

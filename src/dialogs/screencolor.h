@@ -1,6 +1,6 @@
 #pragma once
 
-#include "colorvalue.h"
+#include "core/colorvalue.h"
 
 #include <QColor>
 

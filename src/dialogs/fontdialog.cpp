@@ -1,6 +1,6 @@
-#include "fontdialog.h"
+#include "dialogs/fontdialog.h"
 
-#include "screencolor.h"
+#include "dialogs/screencolor.h"
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -1,7 +1,7 @@
-#include "pictureloading.h"
+#include "picture/pictureloading.h"
 
-#include "failure.h"
-#include "pictureloader.h"
+#include "core/failure.h"
+#include "picture/pictureloader.h"
 
 #include <QDeadlineTimer>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "screencolor.h"
+#include "dialogs/screencolor.h"
 
 #include <QPalette>
 

@@ -1,6 +1,6 @@
-#include "jpegblockreader.h"
+#include "picture/jpegblockreader.h"
 
-#include "failure.h"
+#include "core/failure.h"
 
 #include <QIODevice>
 

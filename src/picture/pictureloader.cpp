@@ -1,7 +1,7 @@
-#include "pictureloader.h"
+#include "picture/pictureloader.h"
 
-#include "failure.h"
-#include "jpegblockreader.h"
+#include "core/failure.h"
+#include "picture/jpegblockreader.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogpresenter.h"
+#include "commands/dialogpresenter.h"
 
 #include <QColor>
 #include <QFontDialog>
