@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 
@@ -69,6 +70,24 @@ QSize sizeFor(const QByteArray& format)
     return format == "progressive jpeg" ? blockSize : shownSize;
 }
 
+// Where the picture ends in the file, as its format lays the file out: before a GIF's trailer,
+// after a JPEG's end-of-image marker, after a bitmap's last row; -1 where the file has no such end.
+qsizetype pictureEnd(const QByteArray& file, const QByteArray& format)
+{
+    if (format == "gif")
+        return file.endsWith(';') ? file.size() - 1 : -1;
+    if (format == "bmp") {
+        const auto field = [&](int at) { return qFromLittleEndian<qint32>(file.constData() + at); };
+        // Rows of the width times the bits per pixel, each padded to 4 bytes, from the rows' offset.
+        const qint64 rowBytes
+            = (qint64(field(18)) * qFromLittleEndian<quint16>(file.constData() + 28) + 31) / 32 * 4;
+        const qint64 end = field(10) + rowBytes * qAbs(field(22));
+        return field(2) == end ? end : -1;
+    }
+    const qsizetype marker = file.lastIndexOf("\xFF\xD9");
+    return marker < 0 ? -1 : marker + 2;
+}
+
 bool showsHalves(const QImage& image)
 {
     const QColor left = image.pixelColor(image.width() / 4, image.height() / 2);
@@ -118,7 +137,8 @@ private Q_SLOTS:
         writeBytes(file, whole);
         QCOMPARE(load(file, size), Outcome::Picture);
         const qsizetype wholePicture = format == "gif" ? whole.size() - 1 : whole.size();
-        QCOMPARE(whole.at(whole.size() - 1), format == "gif" ? ';' : whole.at(whole.size() - 1));
+        // Only the GIF's trailer is left uncut; every other format's last byte is the picture's.
+        QCOMPARE(wholePicture, pictureEnd(whole, format));
         for (qsizetype length = 0; length < wholePicture; ++length) {
             writeBytes(file, whole.left(length));
             QVERIFY2(load(file, size) == Outcome::Refused,
