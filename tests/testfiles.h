@@ -3,7 +3,11 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
+
+#include <dirent.h>
+#include <unistd.h>
 
 // The bytes of a file as they are on disk; empty when it cannot be read.
 inline QByteArray fileBytes(const QString& path)
@@ -20,4 +24,25 @@ inline void writeBytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("Cannot write the test file %s", qPrintable(path));
+}
+
+// The files the process holds open, each as "descriptor -> what it is", so that a comparison
+// of two readings names the file left open.
+inline QStringList openDescriptors()
+{
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (!folder)
+        qFatal("Cannot list /proc/self/fd");
+    QStringList open;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        char target[4096];
+        const ssize_t length = ::readlinkat(::dirfd(folder), entry->d_name, target, sizeof target);
+        open << QString::fromLocal8Bit(entry->d_name) + QStringLiteral(" -> ")
+                + QString::fromLocal8Bit(target, length < 0 ? 0 : int(length));
+    }
+    ::closedir(folder);
+    open.sort();
+    return open;
 }

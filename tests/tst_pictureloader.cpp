@@ -1,5 +1,6 @@
 #include "core/failure.h"
 #include "picture/pictureloader.h"
+#include "testfiles.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -513,6 +514,40 @@ private Q_SLOTS:
         }
         const QString outcome = loading.get();
         QVERIFY2(outcome.isEmpty(), qPrintable(outcome));
+    }
+
+    void closesTheFileWhetherItLoadsOrNot_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("loads");
+        const QByteArray jpeg = read(path("quarters.jpg"));
+        const QByteArray progressive = read(path("progressive.jpg"));
+        write(path("closed-half.jpg"), jpeg.left(jpeg.size() / 2));
+        write(path("closed-progressive-half.jpg"), progressive.left(progressive.size() / 2));
+        write(path("closed-notes.txt"), "Not a picture\r\n");
+        QTest::newRow("bitmap") << path("quarters.bmp") << true;
+        QTest::newRow("PNG") << path("quarters.png") << true;
+        QTest::newRow("JPEG") << path("quarters.jpg") << true;
+        QTest::newRow("progressive JPEG") << path("progressive.jpg") << true;
+        QTest::newRow("JPEG cut in half") << path("closed-half.jpg") << false;
+        QTest::newRow("progressive JPEG cut in half") << path("closed-progressive-half.jpg") << false;
+        QTest::newRow("text file") << path("closed-notes.txt") << false;
+    }
+
+    // A clock that changes its picture now and then must not run out of files over the months.
+    void closesTheFileWhetherItLoadsOrNot()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, loads);
+        const QStringList openBefore = openDescriptors();
+        bool loaded = true;
+        try {
+            loadPicture(file, shownSize);
+        } catch (const Failure&) {
+            loaded = false;
+        }
+        QCOMPARE(loaded, loads);
+        QCOMPARE(openDescriptors(), openBefore);
     }
 
 private:

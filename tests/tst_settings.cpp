@@ -307,10 +307,13 @@ private Q_SLOTS:
         QFETCH(int, label1Steps);
         QFETCH(int, label2Steps);
         writeBytes(m_path, bytes);
+        const QStringList openBefore = openDescriptors();
 
         WindowState state;
         FakeLoader pictures;
         LoadSettings(state, m_path, pictures.loader());
+        // The file is closed on every way out, a load that stops half-way included.
+        QCOMPARE(openDescriptors(), openBefore);
 
         QVERIFY(state.CommonDialog1 == recordAfter(recordSteps));
         QVERIFY(state.Label1.style == styleAfter(label1Steps));
@@ -318,8 +321,8 @@ private Q_SLOTS:
         const bool pictureStep = label2Steps == 7;
         QCOMPARE(pictures.calls, pictureStep ? QStringList { completePicture } : QStringList {});
         QCOMPARE(bool(state.Image1Picture), pictureStep);
-        // The file was closed on the way out: a save can replace it.
         SaveSettings(state, m_path);
+        QCOMPARE(openDescriptors(), openBefore);
     }
 
     void missingFileAppliesNothing()
@@ -569,6 +572,7 @@ private Q_SLOTS:
         else
             writeBytes(blockerPath, "in the way");
         const QString path = m_folder->filePath(fileName);
+        const QStringList openBefore = openDescriptors();
         try {
             SaveSettings(WindowState {}, path);
             QFAIL("The save did not fail.");
@@ -577,6 +581,7 @@ private Q_SLOTS:
             QVERIFY2(failure.description().startsWith(prefix), qPrintable(failure.description()));
             QVERIFY2(failure.description().size() > prefix.size(), qPrintable(failure.description()));
         }
+        QCOMPARE(openDescriptors(), openBefore);
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
             QStringList { blocker });
     }
