@@ -1,12 +1,15 @@
 #include "core/captiontext.h"
 #include "window/application.h"
+#include "window/captionaccessible.h"
 #include "window/captionlabel.h"
 #include "window/form1.h"
 #include "window/imagebox.h"
 #include "window/windowaccessibility.h"
 
 #include <QAccessible>
+#include <QDateTime>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +26,15 @@ QAccessibleInterface* accessibleOf(QObject* object)
 QString nameOf(QObject* object)
 {
     return accessibleOf(object)->text(QAccessible::Name);
+}
+
+// The objects whose name changes a screen reader was told of, in order.
+QList<QObject*> nameChanges;
+
+void noteNameChange(QAccessibleEvent* event)
+{
+    if (event->type() == QAccessible::NameChanged)
+        nameChanges << event->object();
 }
 
 } // namespace
@@ -102,6 +114,57 @@ private Q_SLOTS:
         label.Caption = text;
         caption->refresh();
         QCOMPARE(nameOf(caption), text);
+    }
+
+    void captionsAnnounceOnlyANewText_data()
+    {
+        // The seconds each tick reads, counted from the start of the minute the window shows.
+        QTest::addColumn<QList<int>>("seconds");
+        QTest::addColumn<int>("timeChanges");
+        QList<int> everySecond;
+        for (int second = 0; second < 60; ++second)
+            everySecond << second;
+        QTest::newRow("every second of the minute") << everySecond << 0;
+        QTest::newRow("many ticks in one second") << QList<int>(100, 30) << 0;
+        QTest::newRow("clock set back within the minute") << QList<int> { 50, 10, 59, 0 } << 0;
+        QTest::newRow("into the next minute") << QList<int> { 58, 59, 60, 60, 61, 90, 119 } << 1;
+        QTest::newRow("three minutes on") << QList<int> { 60, 120, 150, 180 } << 3;
+        QTest::newRow("clock set back across the minute") << QList<int> { 60, 59 } << 2;
+    }
+
+    // A screen reader hears of the time when its minute changes and of the date not at all,
+    // however often the clock ticks in between.
+    void captionsAnnounceOnlyANewText()
+    {
+        QFETCH(QList<int>, seconds);
+        QFETCH(int, timeChanges);
+        Form1 window(settingsPath());
+        // A minute's start in every zone, the half-hour ones included.
+        const qint64 minute = QDateTime(QDate(2026, 3, 14), QTime(9, 5), Qt::UTC).toSecsSinceEpoch();
+        const CaptionLocale locale = CaptionLocale::from(QLocale::system());
+        qint64 now = minute;
+        int reads = 0;
+        window.setClock([&] {
+            ++reads;
+            return now;
+        });
+        window.tick();
+        QCOMPARE(window.state().Label1.Caption, timeText(QDateTime::fromSecsSinceEpoch(now).time(), locale));
+
+        reads = 0;
+        nameChanges.clear();
+        CaptionAccessible::installUpdateHandler(noteNameChange);
+        const auto restore = qScopeGuard([] { CaptionAccessible::installUpdateHandler(nullptr); });
+        for (const int second : seconds) {
+            now = minute + second;
+            window.tick();
+        }
+        QCOMPARE(nameChanges.count(window.label1()), timeChanges);
+        QCOMPARE(nameChanges.count(window.label2()), 0);
+        QCOMPARE(nameChanges.size(), timeChanges);
+        // Every tick read the clock, and the caption shows the last tick's time.
+        QCOMPARE(reads, seconds.size());
+        QCOMPARE(window.state().Label1.Caption, timeText(QDateTime::fromSecsSinceEpoch(now).time(), locale));
     }
 
 private:

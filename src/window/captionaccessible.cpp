@@ -2,6 +2,8 @@
 
 #include "window/captionlabel.h"
 
+#include <utility>
+
 CaptionAccessible::CaptionAccessible(CaptionLabel* caption)
     : QAccessibleWidget(caption, QAccessible::StaticText)
 {
@@ -14,11 +16,25 @@ QString CaptionAccessible::text(QAccessible::Text t) const
     return QAccessibleWidget::text(t);
 }
 
+namespace {
+
+QAccessible::UpdateHandler updateHandler = nullptr;
+
+} // namespace
+
 void CaptionAccessible::textChanged(CaptionLabel* caption)
 {
     // Without a listener the time's change each minute costs nothing more.
-    if (!QAccessible::isActive())
+    if (!updateHandler && !QAccessible::isActive())
         return;
     QAccessibleEvent event(caption, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
+    if (updateHandler)
+        updateHandler(&event);
+    else
+        QAccessible::updateAccessibility(&event);
+}
+
+QAccessible::UpdateHandler CaptionAccessible::installUpdateHandler(QAccessible::UpdateHandler handler)
+{
+    return std::exchange(updateHandler, handler);
 }

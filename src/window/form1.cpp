@@ -68,6 +68,7 @@ Form1::Form1(const QString& settingsPath, QWidget* parent)
             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_settingsPath(settingsPath)
     , m_locale(CaptionLocale::from(QLocale::system()))
+    , m_clock(&QDateTime::currentSecsSinceEpoch)
 {
     // First: Qt keeps the accessible interface it makes for an object, even before the window is done.
     installWindowAccessibility();
@@ -111,6 +112,11 @@ template <void (Form1::*handler)()> void Form1::handle()
 {
     (this->*handler)();
     redraw();
+}
+
+void Form1::tick()
+{
+    handle<&Form1::Timer1_Timer>();
 }
 
 void Form1::redraw()
@@ -164,7 +170,7 @@ void Form1::Timer1_Timer()
 {
     // Reading the clock costs no system call; its local time reads the time zone, so it is worked
     // out only when the second changes, which a minute change, a clock change or a resume all do.
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 now = m_clock();
     if (!m_timeCaption.needsLocalTime(now))
         return;
     if (m_timeCaption.update(now, QDateTime::fromSecsSinceEpoch(now).time(), m_locale))

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 class CaptionLabel;
 class ImageBox;
 
@@ -27,6 +29,11 @@ public:
     const QTimer& timer1() const { return Timer1; }
     // Tests answer the dialogs themselves.
     void setDialogPresenter(DialogPresenter& presenter) { CommonDialog1.setPresenter(presenter); }
+    // The clock the ticks read, in whole seconds since the epoch. A test gives one it sets itself
+    // and ticks the window with tick(), so that it decides what time each tick sees.
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    // Runs one tick of Timer1 now.
+    void tick();
 
 protected:
     bool event(QEvent* event) override;
@@ -54,6 +61,7 @@ private:
     const QString m_settingsPath;
     const CaptionLocale m_locale;
     TimeCaption m_timeCaption;
+    std::function<qint64()> m_clock;
     ImageBox* Image1;
     CaptionLabel* Label1;
     CaptionLabel* Label2;
