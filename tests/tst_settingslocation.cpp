@@ -1,7 +1,12 @@
 #include "settings/settingslocation.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 class TestSettingsLocation : public QObject {
     Q_OBJECT
@@ -66,6 +71,33 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         QCOMPARE(settingsFilePath(folder.path()), folder.path() + QStringLiteral("/sorvane.dat"));
+    }
+
+    void folderTheUserCannotWriteUsesTheConfigFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("read-only folder of the user's own") << QString();
+        QTest::newRow("installed program's folder") << QStringLiteral("/usr/bin");
+    }
+
+    // The folder is there and may be read, but the user cannot write it, as with an installed copy.
+    void folderTheUserCannotWriteUsesTheConfigFolder()
+    {
+        QFETCH(QString, folder);
+        QVERIFY2(::geteuid() != 0,
+            "Root may write any folder: run this test as a user, as tests/run_unprivileged.sh does");
+        QTemporaryDir own;
+        QVERIFY(own.isValid());
+        if (folder.isEmpty()) {
+            folder = own.path();
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const auto restore = qScopeGuard([&] {
+            QFile::setPermissions(own.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        QVERIFY(QFileInfo(folder).isDir());
+        qputenv("XDG_CONFIG_HOME", "/tmp/sorvane-config-test");
+        QCOMPARE(settingsFilePath(folder), QStringLiteral("/tmp/sorvane-config-test/sorvane/sorvane.dat"));
     }
 
     void missingFolderCannotBeWritten()
