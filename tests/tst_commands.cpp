@@ -74,6 +74,31 @@ std::optional<QPoint> findPixel(const QImage& image, const QRect& box, bool onIn
     return std::nullopt;
 }
 
+// Counts the mouse presses each of some widgets receives.
+class PressCounter : public QObject {
+public:
+    explicit PressCounter(const QList<QWidget*>& widgets)
+        : counts(widgets.size(), 0)
+        , m_widgets(widgets)
+    {
+        for (QWidget* widget : widgets)
+            widget->installEventFilter(this);
+    }
+
+    QList<int> counts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++counts[m_widgets.indexOf(static_cast<QWidget*>(watched))];
+        return false;
+    }
+
+private:
+    const QList<QWidget*> m_widgets;
+};
+
 } // namespace
 
 // The three double-click commands run through the real window, with the dialogs answered by the test.
@@ -350,6 +375,7 @@ private Q_SLOTS:
         writePicture(path, Qt::red);
         m_dialogs.file = path;
         doubleClick(onImage1);
+        QVERIFY(state().Image1Picture);
         QVERIFY(QFile::remove(path));
         m_dialogs.file.reset();
         doubleClick(onImage1);
@@ -516,12 +542,15 @@ private Q_SLOTS:
 
     void singleClickRunsNothing()
     {
+        PressCounter presses({ m_window->label1(), m_window->label2(), m_window->image1() });
         for (const QPoint point : { onLabel1, onLabel2, onImage1, QPoint(321, 100) }) {
             QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, point);
             // Far enough in time from the last click that the two are no double-click.
             QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
         }
         QCOMPARE(m_dialogs.shown, QStringList());
+        // Each click reached the box under it.
+        QCOMPARE(presses.counts, QList<int>({ 1, 1, 1 }));
     }
 
 private:

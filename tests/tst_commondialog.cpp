@@ -112,6 +112,8 @@ private Q_SLOTS:
         }
         QCOMPARE(failed, cancelError || broken);
         QCOMPARE(record, before);
+        // The dialog was asked, with the record as it was.
+        QCOMPARE(dialogs.records, QList<DialogRecord> { before });
     }
 
     void propertiesKeepTheirValuesFromOneDialogToTheNext()

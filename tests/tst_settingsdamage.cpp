@@ -92,6 +92,11 @@ private Q_SLOTS:
         QVERIFY(m_folder.isValid());
         m_path = m_folder.filePath(QStringLiteral("sorvane.dat"));
         QCOMPARE(firstCloseFile().size(), 64);
+        // Whole, the styled file applies its style, so a damaged copy that applies nothing was refused.
+        WindowState whole;
+        QCOMPARE(loadThenSave(styledFile, &whole), QString());
+        QVERIFY(!(whole.Label1.style == CaptionStyle {}));
+        QVERIFY(!(whole.CommonDialog1 == DialogRecord {}));
     }
 
     void everyPrefix_data()

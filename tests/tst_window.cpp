@@ -305,13 +305,14 @@ private Q_SLOTS:
         WindowState saved;
         saved.Label1.style.foreColor = 255;
         saved.Label1.style.size = FontSize::fromPoints(20);
-        saved.CommonDialog1.FileName = QStringLiteral("/nowhere/gone.jpg");
+        saved.CommonDialog1.FileName = writeHalvesPicture(m_folder.path());
         SaveSettings(saved, settingsPath());
         const QByteArray written = readSettings();
 
         Form1 window(settingsPath());
         QCOMPARE(window.state().Label1.style, saved.Label1.style);
         QCOMPARE(window.state().Label2.style, saved.Label1.style);
+        QVERIFY(window.state().Image1Picture);
         QFile::remove(settingsPath());
         window.close();
         QCOMPARE(readSettings(), written);
