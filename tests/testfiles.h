@@ -26,8 +26,7 @@ inline void writeBytes(const QString& path, const QByteArray& bytes)
         qFatal("Cannot write the test file %s", qPrintable(path));
 }
 
-// The files the process holds open, each as "descriptor -> what it is", so that a comparison
-// of two readings names the file left open.
+// The files the process holds open, each as "descriptor -> what it is".
 inline QStringList openDescriptors()
 {
     DIR* folder = ::opendir("/proc/self/fd");
@@ -35,7 +34,8 @@ inline QStringList openDescriptors()
         qFatal("Cannot list /proc/self/fd");
     QStringList open;
     while (const dirent* entry = ::readdir(folder)) {
-        if (entry->d_name[0] == '.')
+        // The listing's own descriptor is no file of the program's.
+        if (entry->d_name[0] == '.' || QByteArray(entry->d_name).toInt() == ::dirfd(folder))
             continue;
         char target[4096];
         const ssize_t length = ::readlinkat(::dirfd(folder), entry->d_name, target, sizeof target);
@@ -45,4 +45,15 @@ inline QStringList openDescriptors()
     ::closedir(folder);
     open.sort();
     return open;
+}
+
+// The files opened since an earlier reading of openDescriptors() and open still, by name, for
+// a failure message that says which file was left open.
+inline QString leftOpenSince(const QStringList& before)
+{
+    QStringList left;
+    for (const QString& open : openDescriptors())
+        if (!before.contains(open))
+            left << open;
+    return left.join(QStringLiteral(", "));
 }

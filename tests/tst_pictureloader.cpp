@@ -547,7 +547,7 @@ private Q_SLOTS:
             loaded = false;
         }
         QCOMPARE(loaded, loads);
-        QCOMPARE(openDescriptors(), openBefore);
+        QCOMPARE(leftOpenSince(openBefore), QString());
     }
 
 private:

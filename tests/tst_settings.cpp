@@ -313,7 +313,7 @@ private Q_SLOTS:
         FakeLoader pictures;
         LoadSettings(state, m_path, pictures.loader());
         // The file is closed on every way out, a load that stops half-way included.
-        QCOMPARE(openDescriptors(), openBefore);
+        QCOMPARE(leftOpenSince(openBefore), QString());
 
         QVERIFY(state.CommonDialog1 == recordAfter(recordSteps));
         QVERIFY(state.Label1.style == styleAfter(label1Steps));
@@ -322,7 +322,7 @@ private Q_SLOTS:
         QCOMPARE(pictures.calls, pictureStep ? QStringList { completePicture } : QStringList {});
         QCOMPARE(bool(state.Image1Picture), pictureStep);
         SaveSettings(state, m_path);
-        QCOMPARE(openDescriptors(), openBefore);
+        QCOMPARE(leftOpenSince(openBefore), QString());
     }
 
     void missingFileAppliesNothing()
@@ -581,7 +581,7 @@ private Q_SLOTS:
             QVERIFY2(failure.description().startsWith(prefix), qPrintable(failure.description()));
             QVERIFY2(failure.description().size() > prefix.size(), qPrintable(failure.description()));
         }
-        QCOMPARE(openDescriptors(), openBefore);
+        QCOMPARE(leftOpenSince(openBefore), QString());
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
             QStringList { blocker });
     }
