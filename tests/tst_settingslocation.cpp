@@ -102,7 +102,7 @@ private Q_SLOTS:
 
     void missingFolderCannotBeWritten()
     {
-        // Even for root, a folder that is not there cannot be written.
+        // A folder that is not there cannot be written, whoever runs the program.
         qputenv("XDG_CONFIG_HOME", "/tmp/sorvane-config-test");
         QCOMPARE(settingsFilePath(QStringLiteral("/nonexistent/sorvane-program")),
             QStringLiteral("/tmp/sorvane-config-test/sorvane/sorvane.dat"));
