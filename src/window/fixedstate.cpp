@@ -41,7 +41,44 @@ private:
     const bool m_onWayland;
 };
 
+// A window manager may grant another program's resize request to a window whose size hints say
+// it is fixed; Qt then gives the window the new size, and the window gives it back.
+class FixedSizeKeeper : public QObject {
+public:
+    explicit FixedSizeKeeper(QWidget& window)
+        : QObject(&window)
+        , m_window(window)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::Resize) {
+            if (const auto size
+                = sizeToRestore(m_window.size(), m_window.minimumSize(), m_window.maximumSize()))
+                m_window.resize(*size);
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+};
+
 } // namespace
+
+std::optional<QSize> sizeToRestore(const QSize& size, const QSize& minimum, const QSize& maximum)
+{
+    if (minimum != maximum || size == minimum)
+        return std::nullopt;
+    return minimum;
+}
+
+void keepFixedSize(QWidget& window)
+{
+    window.installEventFilter(new FixedSizeKeeper(window));
+}
 
 void keepNormalState(QWidget& window)
 {
