@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -44,6 +45,21 @@ QString dialogOf(WindowPart part)
 
 const CaptionStyle serifChoice { QStringLiteral("DejaVu Serif"), FontSize::fromPoints(20.5), false, true,
     true, true, 0x00008000 };
+
+// The sizes a platform window is given, in order.
+class SizeLog : public QObject {
+public:
+    explicit SizeLog(QWindow* window) { window->installEventFilter(this); }
+    QList<QSize> sizes;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            sizes << static_cast<QResizeEvent*>(event)->size();
+        return false;
+    }
+};
 
 } // namespace
 
@@ -271,17 +287,20 @@ private Q_SLOTS:
         QVERIFY(!m_window->commandMenu());
     }
 
-    // The platform may send a menu event for the menu key and pass the key on as well.
+    // The platform may send a menu event for the menu key and pass the key on as well: the menu
+    // that is open stays as it is.
     void menuOpensOnce()
     {
         showWindow();
-        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), m_window->mapToGlobal(QPoint()));
-        QApplication::sendEvent(m_window->label1(), &key);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), m_window->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(m_window->label2(), &click);
         QMenu* menu = m_window->commandMenu();
         QVERIFY(menu);
+        const QPoint opened = menu->pos();
         QTest::keyClick(m_window->label1(), Qt::Key_Menu);
         QCOMPARE(m_window->commandMenu(), menu);
-        QCOMPARE(m_window->findChildren<QMenu*>().size(), 1);
+        QCOMPARE(menu->pos(), opened);
+        QCOMPARE(menu->activeAction(), nullptr);
     }
 
     void pressActionRunsTheCommand_data()
@@ -351,11 +370,18 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QSize>("minimum");
         QTest::addColumn<QSize>("maximum");
+        QTest::addColumn<QSize>("refused");
         QTest::addColumn<QSize>("restored");
-        QTest::newRow("grown") << QSize(600, 500) << QSize(322, 242) << QSize(322, 242) << QSize(322, 242);
-        QTest::newRow("shrunk") << QSize(100, 242) << QSize(322, 242) << QSize(322, 242) << QSize(322, 242);
-        QTest::newRow("kept") << QSize(322, 242) << QSize(322, 242) << QSize(322, 242) << QSize();
-        QTest::newRow("not fixed") << QSize(600, 500) << QSize(0, 0) << QSize(1000, 1000) << QSize();
+        const QSize fixed(322, 242);
+        QTest::newRow("grown") << QSize(600, 500) << fixed << fixed << QSize() << fixed;
+        QTest::newRow("shrunk") << QSize(100, 242) << fixed << fixed << QSize() << fixed;
+        QTest::newRow("kept") << fixed << fixed << fixed << QSize() << QSize();
+        QTest::newRow("not fixed") << QSize(600, 500) << QSize(0, 0) << QSize(1000, 1000) << QSize()
+                                   << QSize();
+        QTest::newRow("given again after a refusal")
+            << QSize(600, 500) << fixed << fixed << QSize(600, 500) << QSize();
+        QTest::newRow("another after a refusal")
+            << QSize(700, 300) << fixed << fixed << QSize(600, 500) << fixed;
     }
 
     void sizeToRestore()
@@ -363,17 +389,23 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         QFETCH(QSize, minimum);
         QFETCH(QSize, maximum);
+        QFETCH(QSize, refused);
         QFETCH(QSize, restored);
-        QCOMPARE(::sizeToRestore(size, minimum, maximum).value_or(QSize()), restored);
+        QCOMPARE(::sizeToRestore(size, minimum, maximum, refused).value_or(QSize()), restored);
     }
 
-    // Another program's resize, as a window manager that grants it passes it on.
+    // Another program's resize, as a window manager that grants it passes it on, twice: the
+    // second one comes after the window had its size back, and is refused again.
     void sizeHoldsAgainstAResize()
     {
         showWindow();
-        m_window->windowHandle()->resize(600, 500);
-        QTRY_COMPARE(m_window->size(), QSize(322, 242));
-        QTRY_COMPARE(m_window->windowHandle()->size(), QSize(322, 242));
+        SizeLog given(m_window->windowHandle());
+        for (int round = 1; round <= 2; ++round) {
+            m_window->windowHandle()->resize(600, 500);
+            QTRY_COMPARE(given.sizes.count(QSize(600, 500)), round);
+            QTRY_COMPARE(given.sizes.last(), QSize(322, 242));
+            QCOMPARE(m_window->size(), QSize(322, 242));
+        }
         QCOMPARE(m_window->image1()->geometry(), image1Box);
         QCOMPARE(m_window->label1()->geometry(), label1Box);
     }
