@@ -1,10 +1,13 @@
 #include "window/application.h"
 #include "window/form1.h"
+#include "window/imagebox.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QRegularExpressionMatch>
@@ -141,6 +144,30 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QString shown = messageBoxTextDuring([&] { window.close(); });
         QCOMPARE(shown, (language == QStringLiteral("C") ? english : japanese).arg(path));
+    }
+
+    // The menu of the three commands and the photograph's accessible name.
+    void windowsWordsSpeakTheDesktopsLanguage()
+    {
+        const bool japanese = QLocale::system().name() == QStringLiteral("ja_JP");
+        QTemporaryDir folder;
+        Form1 window(folder.filePath(QStringLiteral("sorvane.dat")));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), window.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&window, &click);
+        QVERIFY(window.commandMenu());
+        QStringList texts;
+        for (const QAction* action : window.commandMenu()->actions())
+            texts << action->text();
+        window.commandMenu()->hide();
+        QCOMPARE(texts,
+            japanese
+                ? QStringList({ QStringLiteral("色…"), QStringLiteral("フォント…"), QStringLiteral("画像…") })
+                : QStringList(
+                    { QStringLiteral("Colour…"), QStringLiteral("Font…"), QStringLiteral("Picture…") }));
+        QCOMPARE(window.image1()->accessibleName(),
+            japanese ? QStringLiteral("写真") : QStringLiteral("Photograph"));
     }
 
     void catalogueTranslatesEveryText_data()

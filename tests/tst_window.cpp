@@ -6,6 +6,7 @@
 #include "window/imagebox.h"
 #include "windowfixtures.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -168,13 +169,22 @@ private Q_SLOTS:
     }
 
     // Each caption box shows its own caption of the state: the same pixels as that caption
-    // drawn alone on the window's background.
+    // drawn alone on the window's background, and every other pixel is the background. The
+    // window is shown and has the keyboard, which a mouse user never sees.
     void eachBoxDrawsItsOwnCaption()
     {
         Form1 window(settingsPath());
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_COMPARE(QApplication::focusWidget(), window.label1());
         QTRY_VERIFY_WITH_TIMEOUT(window.state().Label1.Caption != QStringLiteral("00:00:00"), 1000);
         const QImage shot = window.grab().toImage();
         const QColor face = window.palette().color(QPalette::Window);
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (!label1Box.contains(x, y) && !label2Box.contains(x, y) && shot.pixelColor(x, y) != face)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is not the background").arg(x).arg(y)));
         const std::pair<const Label*, QRect> boxes[]
             = { { &window.state().Label1, label1Box }, { &window.state().Label2, label2Box } };
         for (const auto& [label, box] : boxes) {

@@ -21,7 +21,7 @@ packagingPackages=(
     dpkg-dev debhelper lintian man-db file
 )
 testPackages=(
-    xvfb xauth xdotool openbox wmctrl x11-utils x11-xserver-utils locales-all weston
+    xvfb xauth xdotool openbox icewm wmctrl x11-utils x11-xserver-utils locales-all weston
     desktop-file-utils appstream
     imagemagick tesseract-ocr tesseract-ocr-eng fonts-dejavu-core
     clang libclang-rt-14-dev clang-format-14

@@ -22,4 +22,40 @@
         <translation>%2 バイトのうち %1 バイトしか書き込めませんでした</translation>
     </message>
 </context>
+<context>
+    <name>WindowPartWords</name>
+    <message>
+        <source>Colour…</source>
+        <translation>色…</translation>
+    </message>
+    <message>
+        <source>Font…</source>
+        <translation>フォント…</translation>
+    </message>
+    <message>
+        <source>Picture…</source>
+        <translation>画像…</translation>
+    </message>
+    <message>
+        <source>Choose the colour of the time and the date</source>
+        <translation>時刻と日付の色を選びます</translation>
+    </message>
+    <message>
+        <source>Choose the font of the time and the date</source>
+        <translation>時刻と日付のフォントを選びます</translation>
+    </message>
+    <message>
+        <source>Choose the picture</source>
+        <translation>画像を選びます</translation>
+    </message>
+    <message>
+        <source>Photograph</source>
+        <translation>写真</translation>
+    </message>
+    <message>
+        <source>Photograph: %1</source>
+        <extracomment>%1 is the name of the picture&apos;s file, without its folder.</extracomment>
+        <translation>写真: %1</translation>
+    </message>
+</context>
 </TS>

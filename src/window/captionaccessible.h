@@ -1,15 +1,32 @@
 #pragma once
 
-#include <QAccessibleWidget>
+#include "window/partaccessible.h"
 
 class CaptionLabel;
 
-// A caption as assistive technology reads it: a label named by the text it shows.
-class CaptionAccessible : public QAccessibleWidget {
+// A caption as assistive technology reads it: a label named by the text it shows, whose text can
+// be read letter by letter.
+class CaptionAccessible : public PartAccessible, public QAccessibleTextInterface {
 public:
     explicit CaptionAccessible(CaptionLabel* caption);
 
+    void* interface_cast(QAccessible::InterfaceType type) override;
     QString text(QAccessible::Text t) const override;
+
+    // The caption's letters; a caption has no cursor and no selection.
+    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    QRect characterRect(int offset) const override;
+    int offsetAtPoint(const QPoint& point) const override;
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
+    int selectionCount() const override;
+    void addSelection(int startOffset, int endOffset) override;
+    void removeSelection(int selectionIndex) override;
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override;
+    int cursorPosition() const override;
+    void setCursorPosition(int position) override;
+    void scrollToSubstring(int startIndex, int endIndex) override;
+    QString attributes(int offset, int* startOffset, int* endOffset) const override;
 
     // Tells a listening screen reader that the caption shows another text.
     static void textChanged(CaptionLabel* caption);
@@ -18,4 +35,8 @@ public:
     // only while a platform screen reader listens, and no test platform has one. Gives the
     // handler it replaces; nullptr puts Qt's back.
     static QAccessible::UpdateHandler installUpdateHandler(QAccessible::UpdateHandler handler);
+
+private:
+    const CaptionLabel* caption() const;
+    const QString& shown() const;
 };

@@ -2,7 +2,9 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -41,7 +43,58 @@ private:
     const bool m_onWayland;
 };
 
+// A window manager may grant another program's resize request to a window whose size hints say
+// it is fixed; Qt then gives the window the new size, and the window asks for its own back. The
+// platform window's size is what the window manager granted, so that is the one watched.
+class FixedSizeKeeper : public QObject {
+public:
+    explicit FixedSizeKeeper(QWidget& window)
+        : QObject(&window)
+        , m_window(window)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::Show && !m_platformWindow) {
+            m_platformWindow = m_window.windowHandle();
+            if (m_platformWindow)
+                m_platformWindow->installEventFilter(this);
+        } else if (watched == m_platformWindow && event->type() == QEvent::Resize) {
+            const QSize granted = m_platformWindow->size();
+            const auto restored
+                = sizeToRestore(granted, m_window.minimumSize(), m_window.maximumSize(), m_refused);
+            m_refused = restored ? granted : QSize();
+            // Queued: the window takes the granted size only after this event.
+            if (restored)
+                QMetaObject::invokeMethod(
+                    &m_window, [this, size = *restored] { m_window.resize(size); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    QPointer<QWindow> m_platformWindow;
+    // The size last given back, which a window manager that insists gives again.
+    QSize m_refused;
+};
+
 } // namespace
+
+std::optional<QSize> sizeToRestore(
+    const QSize& size, const QSize& minimum, const QSize& maximum, const QSize& refused)
+{
+    if (minimum != maximum || size == minimum || size == refused)
+        return std::nullopt;
+    return minimum;
+}
+
+void keepFixedSize(QWidget& window)
+{
+    window.installEventFilter(new FixedSizeKeeper(window));
+}
 
 void keepNormalState(QWidget& window)
 {

@@ -13,17 +13,22 @@
 #include "window/imagebox.h"
 #include "window/windowaccessibility.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QIcon>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 
 #include <exception>
+#include <initializer_list>
 
 namespace {
 
@@ -83,21 +88,29 @@ Form1::Form1(const QString& settingsPath, QWidget* parent)
     setAutoFillBackground(true);
 
     // Created bottom to top, so the captions lie over the photograph and Label2 on top.
-    Image1 = new ImageBox(m_state.Image1Picture, this);
+    Image1 = new ImageBox(m_state.Image1Picture, m_state.CommonDialog1.FileName, this);
     Image1->setToolTip(QStringLiteral("ダブルクリックで画像を変更できるよ"));
 
-    Label1 = new CaptionLabel(m_state.Label1, this);
+    Label1 = new CaptionLabel(m_state.Label1, this, WindowPart::Time);
     Label1->setToolTip(QStringLiteral("ダブルクリックで色を変更できるよ"));
 
-    Label2 = new CaptionLabel(m_state.Label2, this);
+    Label2 = new CaptionLabel(m_state.Label2, this, WindowPart::Date);
     Label2->setToolTip(QStringLiteral("ダブルクリックでフォントを変更できるよ"));
+
+    // The keyboard visits the time, the date and the photograph, and starts at the time.
+    setTabOrder(Label1, Label2);
+    setTabOrder(Label2, Image1);
+    Label1->setFocus();
+    for (QWidget* part : std::initializer_list<QWidget*> { Label1, Label2, Image1 })
+        part->installEventFilter(this);
+    keepFixedSize(*this);
 
     // Before the load, which decodes the picture at the box's size.
     followScreen();
 
-    connect(Label1, &CaptionLabel::doubleClicked, this, &Form1::handle<&Form1::Label1_DblClick>);
-    connect(Label2, &CaptionLabel::doubleClicked, this, &Form1::handle<&Form1::Label2_DblClick>);
-    connect(Image1, &ImageBox::doubleClicked, this, &Form1::handle<&Form1::Image1_DblClick>);
+    connect(Label1, &CaptionLabel::doubleClicked, this, [this] { runCommand(WindowPart::Time); });
+    connect(Label2, &CaptionLabel::doubleClicked, this, [this] { runCommand(WindowPart::Date); });
+    connect(Image1, &ImageBox::doubleClicked, this, [this] { runCommand(WindowPart::Photograph); });
     connect(&Timer1, &QTimer::timeout, this, &Form1::handle<&Form1::Timer1_Timer>);
     connect(&m_pictureLoading, &PictureLoading::loaded, this, [this](const QImage& picture) {
         m_state.Image1Picture = shared(picture);
@@ -117,6 +130,113 @@ template <void (Form1::*handler)()> void Form1::handle()
 void Form1::tick()
 {
     handle<&Form1::Timer1_Timer>();
+}
+
+void Form1::runCommand(WindowPart part)
+{
+    if (QApplication::activeModalWidget())
+        return;
+    switch (part) {
+    case WindowPart::Time:
+        return handle<&Form1::Label1_DblClick>();
+    case WindowPart::Date:
+        return handle<&Form1::Label2_DblClick>();
+    case WindowPart::Photograph:
+        return handle<&Form1::Image1_DblClick>();
+    }
+}
+
+QWidget* Form1::partWidget(WindowPart part) const
+{
+    switch (part) {
+    case WindowPart::Time:
+        return Label1;
+    case WindowPart::Date:
+        return Label2;
+    case WindowPart::Photograph:
+        return Image1;
+    }
+    Q_UNREACHABLE();
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    keyboardUsed();
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const WindowPart part = watched == Label1 ? WindowPart::Time
+        : watched == Label2                   ? WindowPart::Date
+                                              : WindowPart::Photograph;
+    switch (keyRequest(key->key(), key->modifiers())) {
+    case KeyRequest::Command:
+        // Held down, a key repeats; the command runs once for each press.
+        if (!key->isAutoRepeat())
+            runCommand(part);
+        return true;
+    case KeyRequest::Menu: {
+        QWidget* box = partWidget(part);
+        openCommandMenu(box->mapToGlobal(box->rect().center()), part);
+        return true;
+    }
+    case KeyRequest::None:
+        break;
+    }
+    return false;
+}
+
+void Form1::keyboardUsed()
+{
+    if (m_keyboardUsed)
+        return;
+    m_keyboardUsed = true;
+    Label1->setFocusCueShown(true);
+    Label2->setFocusCueShown(true);
+    Image1->setFocusCueShown(true);
+}
+
+void Form1::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        openCommandMenu(event->globalPos(), std::nullopt);
+        return;
+    }
+    // The platform turns the menu key into this event, given to the part that has the keyboard.
+    keyboardUsed();
+    const WindowPart part = focusWidget() == Label2 ? WindowPart::Date
+        : focusWidget() == Image1                   ? WindowPart::Photograph
+                                                    : WindowPart::Time;
+    QWidget* box = partWidget(part);
+    openCommandMenu(box->mapToGlobal(box->rect().center()), part);
+}
+
+void Form1::openCommandMenu(const QPoint& at, std::optional<WindowPart> picked)
+{
+    // Some platforms turn the menu key into a menu event as well as passing the key on.
+    if (QApplication::activeModalWidget() || commandMenu())
+        return;
+    if (!m_commandMenu) {
+        m_commandMenu = new QMenu(this);
+        for (const WindowPart part : { WindowPart::Time, WindowPart::Date, WindowPart::Photograph }) {
+            QAction* action = m_commandMenu->addAction(WindowPartWords::menuText(part));
+            action->setData(int(part));
+            // Queued, so that the menu has closed before the command's dialog opens.
+            connect(
+                action, &QAction::triggered, this, [this, part] { runCommand(part); }, Qt::QueuedConnection);
+        }
+    }
+    QAction* active = nullptr;
+    for (QAction* action : m_commandMenu->actions())
+        if (picked && action->data().toInt() == int(*picked))
+            active = action;
+    m_commandMenu->popup(at, active);
+    if (active)
+        m_commandMenu->setActiveAction(active);
+}
+
+QMenu* Form1::commandMenu() const
+{
+    return m_commandMenu && m_commandMenu->isVisible() ? m_commandMenu : nullptr;
 }
 
 void Form1::redraw()

@@ -5,14 +5,17 @@
 #include "core/windowstate.h"
 #include "dialogs/qtdialogpresenter.h"
 #include "picture/pictureloading.h"
+#include "window/windowpart.h"
 
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class CaptionLabel;
 class ImageBox;
+class QMenu;
 
 // The clock window: the photograph with the date and the time over its top edge. Its objects
 // draw the one window state that the handlers change.
@@ -34,10 +37,14 @@ public:
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
     // Runs one tick of Timer1 now.
     void tick();
+    // The menu of the three commands while it is open, or null.
+    QMenu* commandMenu() const;
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void Form_Load();
@@ -49,6 +56,14 @@ private:
 
     // Runs the handler of an event, then has every object draw what the handler changed.
     template <void (Form1::*handler)()> void handle();
+    // Runs a part's command as its double-click does; nothing while a dialog is open.
+    void runCommand(WindowPart part);
+    QWidget* partWidget(WindowPart part) const;
+    // From the first key pressed on, the part that has the keyboard shows it.
+    void keyboardUsed();
+    // Opens the menu of the three commands at a point of the screen; from the keyboard, with the
+    // entry of the part that has the keyboard picked.
+    void openCommandMenu(const QPoint& at, std::optional<WindowPart> picked);
     void redraw();
     // Places the window's objects at the resolution of the screen the window is on.
     void layOut();
@@ -69,6 +84,8 @@ private:
     PictureLoading m_pictureLoading;
     QPoint m_layoutDpi;
     QMetaObject::Connection m_screenDpiChange;
+    bool m_keyboardUsed = false;
+    QMenu* m_commandMenu = nullptr;
     QtDialogPresenter m_dialogs { this };
     CommonDialog CommonDialog1 { m_state.CommonDialog1, m_dialogs };
 };

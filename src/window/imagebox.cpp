@@ -1,17 +1,21 @@
 #include "window/imagebox.h"
 
+#include "window/windowpart.h"
+
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
 
-ImageBox::ImageBox(const Picture& picture, QWidget* parent)
+ImageBox::ImageBox(const Picture& picture, const QString& fileName, QWidget* parent)
     : QWidget(parent)
     , m_picture(picture)
+    , m_fileName(fileName)
     , m_drawn(picture)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(WindowPartWords::photographName(m_drawn != nullptr, m_fileName));
 }
 
 QSize ImageBox::pictureSize() const
@@ -25,23 +29,52 @@ void ImageBox::refresh()
     if (m_picture == m_drawn)
         return;
     m_drawn = m_picture;
+    setAccessibleName(WindowPartWords::photographName(m_drawn != nullptr, m_fileName));
     update();
+}
+
+void ImageBox::setFocusCueShown(bool shown)
+{
+    if (shown == m_focusCueShown)
+        return;
+    m_focusCueShown = shown;
+    if (hasFocus())
+        update();
 }
 
 void ImageBox::paintEvent(QPaintEvent*)
 {
-    if (!m_drawn || m_drawn->isNull())
+    const bool cue = m_focusCueShown && hasFocus();
+    if ((!m_drawn || m_drawn->isNull()) && !cue)
         return;
     QPainter painter(this);
-    // The picture matches the box pixel for pixel, unless the window moved to a screen of
-    // another scale since it was decoded; then it is stretched smoothly until the next one.
-    if (m_drawn->size() != pictureSize())
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(rect()), *m_drawn);
+    if (m_drawn && !m_drawn->isNull()) {
+        // The picture matches the box pixel for pixel, unless the window moved to a screen of
+        // another scale since it was decoded; then it is stretched smoothly until the next one.
+        if (m_drawn->size() != pictureSize())
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(rect()), *m_drawn);
+    }
+    if (cue)
+        drawFocusCue(painter, rect());
 }
 
 void ImageBox::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         Q_EMIT doubleClicked();
+}
+
+void ImageBox::focusInEvent(QFocusEvent* event)
+{
+    if (m_focusCueShown)
+        update();
+    QWidget::focusInEvent(event);
+}
+
+void ImageBox::focusOutEvent(QFocusEvent* event)
+{
+    if (m_focusCueShown)
+        update();
+    QWidget::focusOutEvent(event);
 }

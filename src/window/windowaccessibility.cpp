@@ -4,6 +4,7 @@
 #include "window/captionlabel.h"
 #include "window/form1.h"
 #include "window/imagebox.h"
+#include "window/partaccessible.h"
 
 #include <QAccessible>
 
@@ -19,7 +20,8 @@ QAccessibleInterface* windowAccessible(const QString& className, QObject* object
     if (isClass(className, CaptionLabel::staticMetaObject))
         return new CaptionAccessible(static_cast<CaptionLabel*>(object));
     if (isClass(className, ImageBox::staticMetaObject))
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+        return new PartAccessible(
+            static_cast<QWidget*>(object), QAccessible::Graphic, WindowPart::Photograph);
     if (isClass(className, Form1::staticMetaObject))
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     return nullptr;

@@ -1,9 +1,11 @@
 """What a screen reader finds of the running clock through AT-SPI.
 
-Usage: accessibility.py PID SECONDS DATE... [--minute]
+Usage: accessibility.py PID SECONDS DATE... [--minute] [--act]
 Finds the application of the process PID within SECONDS and checks its window, captions and
-photograph; the date caption must read one of the DATEs. With --minute it also waits, up to
-70 seconds, for the time caption to announce the next minute, once.
+photograph, each named, and the captions' text; the date caption must read one of the DATEs.
+With --minute it also waits, up to 70 seconds, for the time caption to announce the next minute,
+once. With --act it runs each part's action, sees its dialog open and cancels it, all through
+AT-SPI.
 """
 
 import re
@@ -51,6 +53,68 @@ def child_with(node, role, description, tree):
     return found[0]
 
 
+def every_node(node):
+    yield node
+    for child in node:
+        if child:
+            yield from every_node(child)
+
+
+def check_names(application, tree):
+    unnamed = [f"{n.getRoleName()} described {n.description!r}" for n in every_node(application) if not n.name]
+    if unnamed:
+        fail(f"expected a name on every node; these have none: {unnamed}; the tree is:\n{tree}")
+
+
+def press_action(node, what):
+    """The index of the node's press action, which must say what it does."""
+    try:
+        action = node.queryAction()
+    except NotImplementedError:
+        fail(f"expected the {what} to offer actions; it offers no action interface")
+    names = [action.getName(i) for i in range(action.nActions)]
+    if "Press" not in names:
+        fail(f"expected the {what} to offer the press action; it offers {names}")
+    index = names.index("Press")
+    if not action.getDescription(index):
+        fail(f"expected the {what}'s press action to say what it does; its description is empty")
+    return action, index
+
+
+def wait_for(what, seconds, found):
+    deadline = time.monotonic() + seconds
+    while True:
+        result = found()
+        if result or time.monotonic() > deadline:
+            return result
+        time.sleep(0.1)
+
+
+def dialogs_of(application, window):
+    return [w for w in application if w and w != window and w.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_FRAME)]
+
+
+def act(application, window, parts, seconds):
+    """Runs each part's press action and cancels the dialog it opens through its Cancel button."""
+    for what, node, title in parts:
+        action, index = press_action(node, what)
+        print(f"{what}: press action, {action.getDescription(index)!r}")
+        action.doAction(index)
+        dialog = wait_for(title, seconds, lambda: [d for d in dialogs_of(application, window) if d.name.startswith(title)])
+        if not dialog:
+            seen = [d.name for d in dialogs_of(application, window)]
+            fail(f"expected the {what}'s action to open the \"{title}\" dialog within {seconds}s; dialogs seen: {seen}")
+        dialog = dialog[0]
+        cancel = [n for n in every_node(dialog) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == "Cancel"]
+        if len(cancel) != 1:
+            fail(f"expected one Cancel button in the \"{title}\" dialog; the tree is:\n{describe(dialog)}")
+        button, button_index = press_action(cancel[0], f"{title} dialog's Cancel button")
+        button.doAction(button_index)
+        if not wait_for("closed", seconds, lambda: not dialogs_of(application, window)):
+            fail(f"expected the \"{title}\" dialog to close after its Cancel button's action")
+        print(f"{what}: the \"{title}\" dialog opened and was cancelled")
+
+
 def clock_time():
     """The time as the caption should read it, in the zone of the TZ variable."""
     return time.strftime("%p %I:%M")
@@ -82,7 +146,7 @@ def wait_for_next_minute(time_caption, date_caption, first):
 
 def main():
     pid, seconds = int(sys.argv[1]), float(sys.argv[2])
-    dates = [a for a in sys.argv[3:] if a != "--minute"]
+    dates = [a for a in sys.argv[3:] if not a.startswith("--")]
     application = find_application(pid, seconds)
     tree = describe(application)
     print(tree, end="")
@@ -94,7 +158,10 @@ def main():
 
     time_caption = child_with(window, pyatspi.ROLE_LABEL, TIME_TIP, tree)
     date_caption = child_with(window, pyatspi.ROLE_LABEL, DATE_TIP, tree)
-    child_with(window, pyatspi.ROLE_IMAGE, IMAGE_TIP, tree)
+    photograph = child_with(window, pyatspi.ROLE_IMAGE, IMAGE_TIP, tree)
+    check_names(application, tree)
+    if photograph.name not in ("Photograph", "写真"):
+        fail(f"expected the photograph, which shows no picture, to be named 'Photograph'; it is {photograph.name!r}")
 
     # The first tick writes the time a tenth of a second after the start.
     deadline = time.monotonic() + seconds
@@ -108,8 +175,14 @@ def main():
         fail(f"expected the time caption to read the time, {before!r}; it reads {name!r}")
     if date_caption.name not in dates:
         fail(f"expected the date caption to read one of {dates}; it reads {date_caption.name!r}")
+    text = date_caption.queryText()
+    if text.getText(0, -1) != date_caption.name or text.characterCount != len(date_caption.name):
+        fail(f"expected the date caption's text to read {date_caption.name!r}; it reads {text.getText(0, -1)!r}")
     if "--minute" in sys.argv:
         wait_for_next_minute(time_caption, date_caption, name)
+    if "--act" in sys.argv:
+        act(application, window, [("time", time_caption, "Select Color"), ("date", date_caption, "Select Font"),
+                                  ("photograph", photograph, "Open")], seconds)
 
 
 main()

@@ -1,7 +1,8 @@
 #!/bin/bash
 # What a screen reader learns of the clock through AT-SPI: a frame named "Sorvane" holding the
-# time and the date as labels and the photograph as an image, each described by its tool tip,
-# and the time caption announcing the next minute. Runs on a D-Bus session of its own.
+# time and the date as labels and the photograph as an image, each named and described by its
+# tool tip, and the time caption announcing the next minute; and what it can do: each part's
+# action opens its dialog. Runs on a D-Bus session of its own.
 # Usage: e2e_accessibility.sh SORVANE_BINARY ARTIFACT_FOLDER
 
 if [ -z "${SORVANE_E2E_OWN_BUS:-}" ]; then
@@ -49,6 +50,6 @@ read_clock() {
     expect_exit 0 "the close"
 }
 
-read_clock Asia/Tokyo C.UTF-8 '%Y-%m-%d %A' --minute
+read_clock Asia/Tokyo C.UTF-8 '%Y-%m-%d %A' --minute --act
 read_clock America/St_Johns ja_JP.UTF-8 '%Y/%m/%d %A'
 log "passed"

@@ -103,14 +103,19 @@ start_xvfb() {
     export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANG=C.UTF-8 TZ=UTC
 }
 
-# The display and the window manager, private to this test.
+# The display and the window manager, private to this test: openbox, or the one named.
 start_display() {
+    local manager=${1:-openbox}
     require_tools
+    command -v "$manager" >/dev/null || fail "missing window manager: $manager (tools/install-deps.sh installs it)"
     start_xvfb
-    openbox --sm-disable >"$ARTIFACTS/openbox.log" 2>&1 &
+    case $manager in
+    openbox) openbox --sm-disable >"$ARTIFACTS/$manager.log" 2>&1 & ;;
+    *) "$manager" >"$ARTIFACTS/$manager.log" 2>&1 & ;;
+    esac
     WM_PID=$!
     wait_until "$WAIT_SECONDS" wmctrl -m >/dev/null 2>&1 || fail "the window manager did not start on $DISPLAY"
-    log "display $DISPLAY with openbox"
+    log "display $DISPLAY with $manager"
 }
 
 # A fresh program folder holding a copy of the clock; prints its path.

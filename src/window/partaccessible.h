@@ -1,0 +1,22 @@
+#pragma once
+
+#include "window/windowpart.h"
+
+#include <QAccessibleWidget>
+
+#include <optional>
+
+// A part of the clock window as assistive technology acts on it: its press action runs the
+// part's command, as a double-click on it does.
+class PartAccessible : public QAccessibleWidget {
+public:
+    PartAccessible(QWidget* part, QAccessible::Role role, std::optional<WindowPart> command);
+
+    QStringList actionNames() const override;
+    void doAction(const QString& actionName) override;
+    QString localizedActionDescription(const QString& actionName) const override;
+    QStringList keyBindingsForAction(const QString& actionName) const override;
+
+private:
+    const std::optional<WindowPart> m_command;
+};

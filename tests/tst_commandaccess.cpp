@@ -1,0 +1,446 @@
+#include "scripteddialogs.h"
+#include "settings/settings.h"
+#include "window/application.h"
+#include "window/captionlabel.h"
+#include "window/fixedstate.h"
+#include "window/form1.h"
+#include "window/imagebox.h"
+#include "window/windowpart.h"
+#include "windowfixtures.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+
+namespace {
+
+QAccessibleInterface* accessibleOf(QObject* object)
+{
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(object);
+    if (!interface)
+        qFatal("no accessible interface for %s", object->metaObject()->className());
+    return interface;
+}
+
+QString dialogOf(WindowPart part)
+{
+    switch (part) {
+    case WindowPart::Time:
+        return QStringLiteral("color");
+    case WindowPart::Date:
+        return QStringLiteral("font");
+    case WindowPart::Photograph:
+        return QStringLiteral("file");
+    }
+    return {};
+}
+
+const CaptionStyle serifChoice { QStringLiteral("DejaVu Serif"), FontSize::fromPoints(20.5), false, true,
+    true, true, 0x00008000 };
+
+// The sizes a platform window is given, in order.
+class SizeLog : public QObject {
+public:
+    explicit SizeLog(QWindow* window) { window->installEventFilter(this); }
+    QList<QSize> sizes;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            sizes << static_cast<QResizeEvent*>(event)->size();
+        return false;
+    }
+};
+
+} // namespace
+
+// The three commands reached without the mouse: from the keyboard, from the menu and from a
+// screen reader, each the same as a double-click.
+class TestCommandAccess : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        setUpApplication(*qApp);
+        QVERIFY(m_folder.isValid());
+        m_picture = writeHalvesPicture(m_folder.path());
+    }
+
+    void init()
+    {
+        QFile::remove(settingsPath());
+        m_dialogs = ScriptedDialogs();
+    }
+
+    void cleanup() { m_window.reset(); }
+
+    void keyRequests_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<KeyRequest>("request");
+        const Qt::KeyboardModifiers none = Qt::NoModifier;
+        QTest::newRow("Return") << int(Qt::Key_Return) << none << KeyRequest::Command;
+        QTest::newRow("keypad Enter")
+            << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << KeyRequest::Command;
+        QTest::newRow("Space") << int(Qt::Key_Space) << none << KeyRequest::Command;
+        QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                     << KeyRequest::None;
+        QTest::newRow("Shift+Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                     << KeyRequest::None;
+        QTest::newRow("Menu") << int(Qt::Key_Menu) << none << KeyRequest::Menu;
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                   << KeyRequest::Menu;
+        QTest::newRow("F10") << int(Qt::Key_F10) << none << KeyRequest::None;
+        QTest::newRow("Ctrl+Shift+F10")
+            << int(Qt::Key_F10) << Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier)
+            << KeyRequest::None;
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << none << KeyRequest::None;
+        QTest::newRow("a letter") << int(Qt::Key_C) << none << KeyRequest::None;
+    }
+
+    void keyRequests()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(KeyRequest, request);
+        QCOMPARE(keyRequest(key, modifiers), request);
+    }
+
+    void tabVisitsTheThreeParts()
+    {
+        showWindow();
+        // The window takes the keyboard, at the time.
+        QTRY_COMPARE(QApplication::focusWidget(), m_window->label1());
+        const QList<QWidget*> forward { m_window->label2(), m_window->image1(), m_window->label1() };
+        for (QWidget* next : forward) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        const QList<QWidget*> backward { m_window->image1(), m_window->label2(), m_window->label1() };
+        for (QWidget* next : backward) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        QVERIFY(m_dialogs.shown.isEmpty());
+    }
+
+    // Each row runs one command twice, by a double-click in one window and by a key in another,
+    // answered alike; the dialog and the state afterwards must be the same.
+    void keyRunsTheCommandAsADoubleClick_data()
+    {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("time, Return") << 0 << int(Qt::Key_Return) << true;
+        QTest::newRow("time, Space, cancelled") << 0 << int(Qt::Key_Space) << false;
+        QTest::newRow("date, Enter") << 1 << int(Qt::Key_Enter) << true;
+        QTest::newRow("date, Return, cancelled") << 1 << int(Qt::Key_Return) << false;
+        QTest::newRow("photograph, Space") << 2 << int(Qt::Key_Space) << true;
+        QTest::newRow("photograph, Return, cancelled") << 2 << int(Qt::Key_Return) << false;
+    }
+
+    void keyRunsTheCommandAsADoubleClick()
+    {
+        QFETCH(int, tabs);
+        QFETCH(int, key);
+        QFETCH(bool, answer);
+        const QList<QPoint> points { label1Box.center(), label2Box.center(), QPoint(160, 150) };
+
+        // A saved picture, so that a cancelled file dialog has a picture to load again.
+        WindowState saved;
+        saved.CommonDialog1.FileName = m_picture;
+        SaveSettings(saved, settingsPath());
+
+        const auto answerAll = [&](ScriptedDialogs& dialogs) {
+            if (answer) {
+                dialogs.color = 0x000000FF;
+                dialogs.font = serifChoice;
+                dialogs.file = m_picture;
+            }
+        };
+        ScriptedDialogs byMouse;
+        answerAll(byMouse);
+        Form1 mouseWindow(settingsPath());
+        mouseWindow.setDialogPresenter(byMouse);
+        mouseWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mouseWindow));
+        QTest::mouseDClick(mouseWindow.childAt(points[tabs]), Qt::LeftButton, {},
+            mouseWindow.childAt(points[tabs])->mapFrom(&mouseWindow, points[tabs]));
+        QCOMPARE(byMouse.shown.size(), 1);
+
+        answerAll(m_dialogs);
+        showWindow();
+        for (int i = 0; i < tabs; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(m_dialogs.shown, byMouse.shown);
+        QCOMPARE(m_dialogs.records, byMouse.records);
+        const auto settled = [](const Form1& window) { return window.state().Image1Picture != nullptr; };
+        QTRY_VERIFY(settled(mouseWindow) && settled(*m_window));
+        QCOMPARE(m_window->state().Label1.style, mouseWindow.state().Label1.style);
+        QCOMPARE(m_window->state().Label2.style, mouseWindow.state().Label2.style);
+        QCOMPARE(m_window->state().CommonDialog1, mouseWindow.state().CommonDialog1);
+        QCOMPARE(*m_window->state().Image1Picture, *mouseWindow.state().Image1Picture);
+    }
+
+    // Green letters over a red and blue picture: white and black come only from the focus cue.
+    void focusCueShowsOnlyOnceAKeyWasPressed()
+    {
+        WindowState saved;
+        saved.Label1.style.foreColor = 0x0000FF00;
+        saved.CommonDialog1.FileName = m_picture;
+        SaveSettings(saved, settingsPath());
+        showWindow();
+        QTRY_VERIFY(m_window->state().Image1Picture);
+        QCOMPARE(cuePixels(), QList<QPoint>());
+
+        // The mouse moves the keyboard to what it clicks, and still no cue shows.
+        QTest::mouseClick(m_window->image1(), Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseDClick(m_window->label2(), Qt::LeftButton, {}, QPoint(20, 10));
+        QCOMPARE(m_dialogs.shown, QStringList { QStringLiteral("font") });
+        QCOMPARE(QApplication::focusWidget(), m_window->label2());
+        QCOMPARE(cuePixels(), QList<QPoint>());
+
+        const QList<std::pair<QWidget*, QRect>> visits { { m_window->image1(), image1Box },
+            { m_window->label1(), label1Box }, { m_window->label2(), label2Box } };
+        for (const auto& [part, box] : visits) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), part);
+            const QList<QPoint> cue = cuePixels();
+            // A frame along the box's edges, and nothing elsewhere.
+            QVERIFY2(cue.size() > box.width(), qPrintable(QStringLiteral("%1 cue pixels").arg(cue.size())));
+            for (const QPoint& pixel : cue) {
+                const bool onEdge = box.contains(pixel)
+                    && (pixel.x() == box.left() || pixel.x() == box.right() || pixel.y() == box.top()
+                        || pixel.y() == box.bottom());
+                QVERIFY2(onEdge, qPrintable(QStringLiteral("cue pixel %1,%2").arg(pixel.x()).arg(pixel.y())));
+            }
+        }
+    }
+
+    void heldKeyRunsTheCommandOnce()
+    {
+        showWindow();
+        QTest::keyPress(m_window->label1(), Qt::Key_Return);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(m_window->label1(), &repeat);
+        QCOMPARE(m_dialogs.shown, QStringList { QStringLiteral("color") });
+    }
+
+    void menuRunsEachCommand_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("entry");
+        for (const QString& how : { QStringLiteral("right-click"), QStringLiteral("menu event"),
+                 QStringLiteral("menu key"), QStringLiteral("Shift+F10") })
+            for (const WindowPart part : { WindowPart::Time, WindowPart::Date, WindowPart::Photograph })
+                QTest::addRow("%s, %s", qPrintable(how), qPrintable(dialogOf(part))) << how << int(part);
+    }
+
+    void menuRunsEachCommand()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, entry);
+        showWindow();
+        // From the photograph, the part that has the keyboard.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), m_window->image1());
+        QWidget* target = m_window->image1();
+        if (how == QStringLiteral("right-click")) {
+            QContextMenuEvent click(
+                QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(m_window->label2(), &click);
+        } else if (how == QStringLiteral("menu event")) {
+            // What the platform sends for the menu key.
+            QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), target->mapToGlobal(QPoint()));
+            QApplication::sendEvent(target, &key);
+        } else if (how == QStringLiteral("menu key")) {
+            QTest::keyClick(target, Qt::Key_Menu);
+        } else {
+            QTest::keyClick(target, Qt::Key_F10, Qt::ShiftModifier);
+        }
+        QMenu* menu = m_window->commandMenu();
+        QVERIFY(menu);
+        QStringList texts;
+        for (const QAction* action : menu->actions())
+            texts << action->text();
+        QCOMPARE(texts,
+            QStringList({ QStringLiteral("Colour…"), QStringLiteral("Font…"), QStringLiteral("Picture…") }));
+        // From the keyboard, the photograph's entry is picked.
+        if (how != QStringLiteral("right-click"))
+            QCOMPARE(menu->activeAction(), menu->actions().at(2));
+        QVERIFY(m_dialogs.shown.isEmpty());
+        menu->actions().at(entry)->trigger();
+        menu->hide();
+        QTRY_COMPARE(m_dialogs.shown, QStringList { dialogOf(WindowPart(entry)) });
+        QVERIFY(!m_window->commandMenu());
+    }
+
+    // The platform may send a menu event for the menu key and pass the key on as well: the menu
+    // that is open stays as it is.
+    void menuOpensOnce()
+    {
+        showWindow();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), m_window->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(m_window->label2(), &click);
+        QMenu* menu = m_window->commandMenu();
+        QVERIFY(menu);
+        const QPoint opened = menu->pos();
+        QTest::keyClick(m_window->label1(), Qt::Key_Menu);
+        QCOMPARE(m_window->commandMenu(), menu);
+        QCOMPARE(menu->pos(), opened);
+        QCOMPARE(menu->activeAction(), nullptr);
+    }
+
+    void pressActionRunsTheCommand_data()
+    {
+        QTest::addColumn<int>("part");
+        for (const WindowPart part : { WindowPart::Time, WindowPart::Date, WindowPart::Photograph })
+            QTest::newRow(qPrintable(dialogOf(part))) << int(part);
+    }
+
+    void pressActionRunsTheCommand()
+    {
+        QFETCH(int, part);
+        showWindow();
+        const QList<QWidget*> parts { m_window->label1(), m_window->label2(), m_window->image1() };
+        QAccessibleActionInterface* actions = accessibleOf(parts[part])->actionInterface();
+        QVERIFY(actions);
+        QCOMPARE(actions->actionNames().value(0), QAccessibleActionInterface::pressAction());
+        QCOMPARE(actions->localizedActionDescription(QAccessibleActionInterface::pressAction()),
+            WindowPartWords::actionDescription(WindowPart(part)));
+        QVERIFY(!actions->localizedActionName(QAccessibleActionInterface::pressAction()).isEmpty());
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        // The screen reader's call returns before the dialog shows.
+        QVERIFY(m_dialogs.shown.isEmpty());
+        QTRY_COMPARE(m_dialogs.shown, QStringList { dialogOf(WindowPart(part)) });
+    }
+
+    void photographIsNamed()
+    {
+        showWindow();
+        QAccessibleInterface* photograph = accessibleOf(m_window->image1());
+        QCOMPARE(photograph->text(QAccessible::Name), QStringLiteral("Photograph"));
+        m_dialogs.file = m_picture;
+        QTest::keyClick(m_window->image1(), Qt::Key_Return);
+        QTRY_COMPARE(photograph->text(QAccessible::Name), QStringLiteral("Photograph: halves.png"));
+        // A file that does not load leaves no picture, and the name says so.
+        m_dialogs.file = m_folder.filePath(QStringLiteral("missing.png"));
+        QTest::keyClick(m_window->image1(), Qt::Key_Return);
+        QTRY_COMPARE(photograph->text(QAccessible::Name), QStringLiteral("Photograph"));
+    }
+
+    void captionTextCanBeRead()
+    {
+        showWindow();
+        QAccessibleInterface* date = accessibleOf(m_window->label2());
+        QAccessibleTextInterface* text = date->textInterface();
+        QVERIFY(text);
+        const QString shown = m_window->state().Label2.Caption;
+        QCOMPARE(text->characterCount(), shown.size());
+        QCOMPARE(text->text(0, text->characterCount()), shown);
+        QCOMPARE(text->text(2, 4), shown.mid(2, 2));
+        const QRect box(m_window->label2()->mapToGlobal(QPoint()), m_window->label2()->size());
+        QRect previous;
+        for (int offset = 0; offset < 4; ++offset) {
+            const QRect letter = text->characterRect(offset);
+            QVERIFY2(!letter.isEmpty() && box.contains(letter),
+                qPrintable(QStringLiteral("letter %1").arg(offset)));
+            QVERIFY(offset == 0 || letter.left() >= previous.right());
+            QCOMPARE(text->offsetAtPoint(letter.center()), offset);
+            previous = letter;
+        }
+        QCOMPARE(text->characterRect(shown.size()), QRect());
+        QCOMPARE(text->selectionCount(), 0);
+    }
+
+    void sizeToRestore_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QSize>("maximum");
+        QTest::addColumn<QSize>("refused");
+        QTest::addColumn<QSize>("restored");
+        const QSize fixed(322, 242);
+        QTest::newRow("grown") << QSize(600, 500) << fixed << fixed << QSize() << fixed;
+        QTest::newRow("shrunk") << QSize(100, 242) << fixed << fixed << QSize() << fixed;
+        QTest::newRow("kept") << fixed << fixed << fixed << QSize() << QSize();
+        QTest::newRow("not fixed") << QSize(600, 500) << QSize(0, 0) << QSize(1000, 1000) << QSize()
+                                   << QSize();
+        QTest::newRow("given again after a refusal")
+            << QSize(600, 500) << fixed << fixed << QSize(600, 500) << QSize();
+        QTest::newRow("another after a refusal")
+            << QSize(700, 300) << fixed << fixed << QSize(600, 500) << fixed;
+    }
+
+    void sizeToRestore()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QSize, minimum);
+        QFETCH(QSize, maximum);
+        QFETCH(QSize, refused);
+        QFETCH(QSize, restored);
+        QCOMPARE(::sizeToRestore(size, minimum, maximum, refused).value_or(QSize()), restored);
+    }
+
+    // Another program's resize, as a window manager that grants it passes it on, twice: the
+    // second one comes after the window had its size back, and is refused again.
+    void sizeHoldsAgainstAResize()
+    {
+        showWindow();
+        SizeLog given(m_window->windowHandle());
+        for (int round = 1; round <= 2; ++round) {
+            m_window->windowHandle()->resize(600, 500);
+            QTRY_COMPARE(given.sizes.count(QSize(600, 500)), round);
+            QTRY_COMPARE(given.sizes.last(), QSize(322, 242));
+            QCOMPARE(m_window->size(), QSize(322, 242));
+        }
+        QCOMPARE(m_window->image1()->geometry(), image1Box);
+        QCOMPARE(m_window->label1()->geometry(), label1Box);
+    }
+
+private:
+    QString settingsPath() const { return m_folder.filePath(QStringLiteral("sorvane.dat")); }
+
+    void showWindow()
+    {
+        m_window = std::make_unique<Form1>(settingsPath());
+        m_window->setDialogPresenter(m_dialogs);
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTRY_VERIFY(QApplication::focusWidget());
+    }
+
+    QList<QPoint> cuePixels() const
+    {
+        const QImage shot = m_window->grab().toImage();
+        QList<QPoint> found;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor pixel = shot.pixelColor(x, y);
+                if (pixel == Qt::white || pixel == Qt::black)
+                    found << QPoint(x, y);
+            }
+        return found;
+    }
+
+    QTemporaryDir m_folder;
+    QString m_picture;
+    ScriptedDialogs m_dialogs;
+    std::unique_ptr<Form1> m_window;
+};
+
+QTEST_MAIN(TestCommandAccess)
+#include "tst_commandaccess.moc"
