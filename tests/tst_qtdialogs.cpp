@@ -454,6 +454,29 @@ private Q_SLOTS:
         QCOMPARE(dialog.choice().FontSize, 14.25f);
     }
 
+    // A family picked in the list shows whole in the face field, even where the text typed
+    // there began its name.
+    void faceFieldShowsTheFamilyPicked()
+    {
+        const QString missing
+            = missingFamilies({ QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Sans Mono") });
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        DialogRecord record;
+        record.Flags = 257;
+        record.FontName = QStringLiteral("DejaVu Serif");
+        FontDialog dialog(record);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("familyEdit"));
+        QVERIFY(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("DejaVu Sans"));
+        QCOMPARE(dialog.choice().FontName, QStringLiteral("DejaVu Sans"));
+        QVERIFY(clickFamily(&dialog, QStringLiteral("DejaVu Sans Mono")));
+        QCOMPARE(edit->text(), QStringLiteral("DejaVu Sans Mono"));
+        QCOMPARE(dialog.choice().FontName, QStringLiteral("DejaVu Sans Mono"));
+    }
+
     void boldAndItalicBoxesFollowTheStyleList()
     {
         const QString missing

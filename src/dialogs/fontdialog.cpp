@@ -151,7 +151,13 @@ void FontDialog::buildControls()
     // Each control hands its change to choose(), which shows the new record in every control.
     connect(m_familyEdit, &QLineEdit::textEdited, this, &FontDialog::familyEdited);
     connect(m_familyList->selectionModel(), &QItemSelectionModel::currentChanged, this,
-        [this](const QModelIndex& at) { choose(withFamily(m_choice, at.data().toString())); });
+        [this](const QModelIndex& at) {
+            const DialogRecord next = withFamily(m_choice, at.data().toString());
+            // Another family picked in the list replaces what was typed, even a beginning of its name.
+            if (next != m_choice)
+                m_familyEdit->clear();
+            choose(next);
+        });
     connect(m_sizeEdit, &QLineEdit::textEdited, this,
         [this](const QString& text) { choose(withPoints(m_choice, text.toInt())); });
     connect(m_sizeList->selectionModel(), &QItemSelectionModel::currentChanged, this,
