@@ -39,7 +39,8 @@ const std::map<int, Layout> layouts {
 };
 
 // The device pixels that a caption inks, in black on white, in a box of the window.
-QImage inkOf(const QString& text, const QSize& client, const QRect& box)
+QImage inkOf(const QString& text, const QSize& client, const QRect& box, bool underline = false,
+    bool strikethrough = false)
 {
     QWidget background;
     background.resize(client);
@@ -49,9 +50,31 @@ QImage inkOf(const QString& text, const QSize& client, const QRect& box)
     background.setAutoFillBackground(true);
     Label label { text, {} };
     label.style.foreColor = 0;
+    label.style.underline = underline;
+    label.style.strikethrough = strikethrough;
     CaptionLabel caption(label, &background);
     caption.setGeometry(box);
     return background.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool inked(const QImage& image, int x, int y)
+{
+    return qGray(image.pixel(x, y)) < 160;
+}
+
+// The rows that a line across the text inks in one picture and not in the other: rows where
+// most of the text's width changed.
+QList<int> lineRows(const QImage& plain, const QImage& lined, int left, int right)
+{
+    QList<int> rows;
+    for (int y = 0; y < plain.height(); ++y) {
+        int added = 0;
+        for (int x = left; x <= right; ++x)
+            added += inked(lined, x, y) && !inked(plain, x, y);
+        if (added * 2 > right - left + 1)
+            rows << y;
+    }
+    return rows;
 }
 
 } // namespace
@@ -198,6 +221,45 @@ private Q_SLOTS:
                            .arg(box.width())
                            .arg(box.height())
                            .arg(differing)));
+    }
+
+    // Strikethrough alone draws a line through the letters and none under them, and underline
+    // alone the reverse. The letters have no descenders, so their lowest ink is the base line.
+    void strikethroughAndUnderlineEachDrawTheirOwnLine()
+    {
+        const QString text = QStringLiteral("PM 12:00");
+        const QSize room(m_layout.client.width() * 2, m_layout.client.height());
+        const QRect box(QPoint(0, 0), room);
+        const QImage plain = inkOf(text, room, box);
+        int top = plain.height(), bottom = -1, left = plain.width(), right = -1;
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                if (inked(plain, x, y)) {
+                    top = qMin(top, y);
+                    bottom = qMax(bottom, y);
+                    left = qMin(left, x);
+                    right = qMax(right, x);
+                }
+            }
+        }
+        QVERIFY2(bottom > top, "the caption inked nothing");
+        const auto describe = [&](const char* what, const QList<int>& rows) {
+            QStringList numbers;
+            for (const int row : rows)
+                numbers << QString::number(row);
+            return QStringLiteral("%1: line rows [%2], letters from row %3 to row %4")
+                .arg(QLatin1String(what), numbers.join(u' '))
+                .arg(top)
+                .arg(bottom);
+        };
+
+        const QList<int> struck = lineRows(plain, inkOf(text, room, box, false, true), left, right);
+        QVERIFY2(!struck.isEmpty() && struck.first() > top && struck.last() < bottom,
+            qPrintable(describe("strikethrough", struck)));
+
+        const QList<int> underlined = lineRows(plain, inkOf(text, room, box, true, false), left, right);
+        QVERIFY2(!underlined.isEmpty() && underlined.first() >= bottom,
+            qPrintable(describe("underline", underlined)));
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "commands/picturecommand.h"
+#include "dialogs/filetypebox.h"
 #include "dialogs/fontdialog.h"
 #include "dialogs/qtdialogpresenter.h"
 #include "settings/settings.h"
@@ -105,7 +106,7 @@ QStringList listedNames(QFileDialog* dialog)
 }
 
 // Clicks a family in the font dialog's family list as a user would; false when it is not listed.
-bool clickFamily(QFontDialog* dialog, const QString& family)
+bool clickFamily(QDialog* dialog, const QString& family)
 {
     for (QListView* list : dialog->findChildren<QListView*>()) {
         const QModelIndexList found
@@ -418,6 +419,64 @@ private Q_SLOTS:
         QCOMPARE(m_window->state().Label1.style.size.points(), 14.25);
     }
 
+    void fontDialogFollowsTheFaceTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("faceName");
+        QTest::newRow("whole name, other letter case")
+            << QStringLiteral("dejavu sans mono") << QStringLiteral("DejaVu Sans Mono");
+        QTest::newRow("beginning of a name")
+            << QStringLiteral("DejaVu Serif Con") << QStringLiteral("DejaVu Serif Condensed");
+        // A name that no family begins with leaves the face as it was, kept by its own name.
+        QTest::newRow("a name no family begins with")
+            << QStringLiteral("~") << QStringLiteral("ＭＳ ゴシック");
+    }
+
+    void fontDialogFollowsTheFaceTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, faceName);
+        const QString missing = missingFamilies({ QStringLiteral("DejaVu Sans Mono"),
+            QStringLiteral("DejaVu Serif Condensed"), QStringLiteral("IPAGothic") });
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        DialogRecord record;
+        record.Flags = 257;
+        record.FontName = QStringLiteral("ＭＳ ゴシック");
+        record.FontSize = 14.25f;
+        FontDialog dialog(record);
+        auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("familyEdit"));
+        auto* list = dialog.findChild<QListView*>(QStringLiteral("familyList"));
+        QVERIFY(edit && list);
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(dialog.choice().FontName, faceName);
+        QCOMPARE(list->currentIndex().data().toString(), dialog.currentFont().family());
+        QCOMPARE(dialog.choice().FontSize, 14.25f);
+    }
+
+    // A family picked in the list shows whole in the face field, even where the text typed
+    // there began its name.
+    void faceFieldShowsTheFamilyPicked()
+    {
+        const QString missing
+            = missingFamilies({ QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Sans Mono") });
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        DialogRecord record;
+        record.Flags = 257;
+        record.FontName = QStringLiteral("DejaVu Serif");
+        FontDialog dialog(record);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("familyEdit"));
+        QVERIFY(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("DejaVu Sans"));
+        QCOMPARE(dialog.choice().FontName, QStringLiteral("DejaVu Sans"));
+        QVERIFY(clickFamily(&dialog, QStringLiteral("DejaVu Sans Mono")));
+        QCOMPARE(edit->text(), QStringLiteral("DejaVu Sans Mono"));
+        QCOMPARE(dialog.choice().FontName, QStringLiteral("DejaVu Sans Mono"));
+    }
+
     void boldAndItalicBoxesFollowTheStyleList()
     {
         const QString missing
@@ -543,6 +602,24 @@ private Q_SLOTS:
         QCOMPARE(m_window->state().Image1Picture->size(), QSize(321, 241));
     }
 
+    // The one place that reaches inside a Qt dialog: a Qt that renamed or dropped the file
+    // dialog's type box fails here by name.
+    void fileTypeBoxIsFoundInThisQt()
+    {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        const QList<FileFilter> entries = parseFileFilter(pictureFilter());
+        QStringList nameFilters;
+        for (const FileFilter& entry : entries)
+            nameFilters << entry.description.simplified() + QStringLiteral(" (") + entry.patterns.join(u' ')
+                    + QStringLiteral(")");
+        dialog.setNameFilters(nameFilters);
+        QVERIFY2(showFilterDescriptions(dialog, entries),
+            "Qt's file dialog no longer has the type box named fileTypeCombo; update "
+            "showFilterDescriptions in src/dialogs/filetypebox.cpp for this Qt");
+        QCOMPARE(dialog.nameFilters(), nameFilters);
+    }
+
     void colourDialogWithoutFlagOneStartsFromBlack()
     {
         QWidget window;
@@ -568,7 +645,7 @@ private Q_SLOTS:
         record.Color = 0x00123456;
         FontDialog dialog(record);
         QVERIFY(!dialog.findChild<QPushButton*>(QStringLiteral("colorButton")));
-        auto* underline = dialog.findChild<QCheckBox*>();
+        auto* underline = dialog.findChild<QCheckBox*>(QStringLiteral("underlineBox"));
         QVERIFY(underline);
         QVERIFY(underline->isHidden());
         QVERIFY(!dialog.findChild<QCheckBox*>(QStringLiteral("boldBox"))->isHidden());
@@ -604,8 +681,11 @@ private Q_SLOTS:
         record.FileName = m_folder.filePath(QStringLiteral("photo.jpg"));
         int shownAtStart = -1;
         const auto answered = answerWhenShown<QFileDialog>([&](QFileDialog* dialog) {
-            if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
-                shownAtStart = types->currentIndex();
+            // The dialog names the selected filter by the description that its list shows.
+            const QList<FileFilter> entries = parseFileFilter(pictureFilter());
+            for (int row = 0; row < entries.size(); ++row)
+                if (entries[row].description == dialog->selectedNameFilter())
+                    shownAtStart = row;
             click(dialog, QDialogButtonBox::Cancel);
         });
         QCOMPARE(dialogs.chooseFile(record), std::nullopt);

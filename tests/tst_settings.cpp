@@ -183,8 +183,8 @@ private Q_SLOTS:
             << gothic << qint64(1) << false << false << true << false << ColorValue(0xFFFFFF) << QString();
         QTest::newRow("four places") << gothic << qint64(12345) << false << false << false << true
                                      << ColorValue(0x123456) << QString();
-        QTest::newRow("largest size") << gothic << qint64(20480000) << true << true << true << true
-                                      << windowBackgroundColor << QString();
+        QTest::newRow("largest size")
+            << gothic << qint64(20480000) << true << true << true << true << systemColor(5) << QString();
         QTest::newRow("Japanese face")
             << QStringLiteral("メイリオ") << qint64(105000) << true << false << true << false
             << ColorValue(0x0000FF) << QStringLiteral("/home/user/photo.jpg");

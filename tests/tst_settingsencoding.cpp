@@ -102,7 +102,8 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(Failure, decodeSettingsBytes(bytes));
     }
 
-    void isValidUtf8_data()
+    // Only valid UTF-8 is read as UTF-8: overlong forms, surrogates and text past U+10FFFF are not.
+    void readsAsUtf8OnlyWhatIsValid_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("valid");
@@ -121,11 +122,21 @@ private Q_SLOTS:
         QTest::newRow("code page 932 text") << QByteArray::fromHex("826c8272") << false;
     }
 
-    void isValidUtf8()
+    void readsAsUtf8OnlyWhatIsValid()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, valid);
-        QCOMPARE(::isValidUtf8(bytes), valid);
+        if (valid) {
+            QCOMPARE(decodeSettingsBytes(bytes), QString::fromUtf8(bytes));
+            return;
+        }
+        // Read as code page 932, or refused; never as UTF-8 with replacement characters.
+        try {
+            const QString text = decodeSettingsBytes(bytes);
+            QVERIFY2(!text.contains(QChar::ReplacementCharacter), qPrintable(text));
+            QVERIFY(text != QString::fromUtf8(bytes));
+        } catch (const Failure&) {
+        }
     }
 };
 

@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -89,6 +90,24 @@ private Q_SLOTS:
         QCOMPARE(window.label2()->toolTip(), QStringLiteral("ダブルクリックでフォントを変更できるよ"));
         QCOMPARE(window.timer1().interval(), 100);
         QVERIFY(window.timer1().isActive());
+    }
+
+    // The objects draw from the window state, so they must not outlive it: they go before any
+    // of the window's members, of which the timer is declared after the state.
+    void objectsGoBeforeTheWindowState()
+    {
+        auto window = std::make_unique<Form1>(settingsPath());
+        QStringList destroyed;
+        const auto note = [&destroyed](const QObject* object, const QString& name) {
+            QObject::connect(object, &QObject::destroyed, [&destroyed, name] { destroyed << name; });
+        };
+        note(window->image1(), QStringLiteral("Image1"));
+        note(window->label1(), QStringLiteral("Label1"));
+        note(window->label2(), QStringLiteral("Label2"));
+        note(&window->timer1(), QStringLiteral("Timer1"));
+        window.reset();
+        QCOMPARE(destroyed.size(), 4);
+        QCOMPARE(destroyed.last(), QStringLiteral("Timer1"));
     }
 
     void mouseGoesToTheTopMostBox_data()

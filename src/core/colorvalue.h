@@ -14,7 +14,6 @@ constexpr ColorValue systemColor(int index)
     return ColorValue(0x80000000u | quint32(index));
 }
 
-constexpr ColorValue windowBackgroundColor = systemColor(5);
 constexpr ColorValue windowTextColor = systemColor(8);
 constexpr ColorValue buttonFaceColor = systemColor(15);
 

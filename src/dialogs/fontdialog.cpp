@@ -1,258 +1,252 @@
 #include "dialogs/fontdialog.h"
 
+#include "dialogs/fontchoice.h"
+#include "dialogs/qttext.h"
 #include "dialogs/screencolor.h"
 
-#include <QApplication>
-#include <QBoxLayout>
 #include <QCheckBox>
 #include <QColorDialog>
-#include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
-#include <QSignalBlocker>
-
-#include <cmath>
-#include <tuple>
+#include <QStringListModel>
+#include <QVBoxLayout>
 
 namespace {
 
-// Strikethrough, underline and colour are offered; without it they stay as the record holds them.
-constexpr qint32 offerEffects = 256;
-
-// The family the captions are drawn with for a face name: a face that is not installed here is
-// drawn with its stand-in, and the dialog's list holds that one.
-QString shownFamily(const QString& faceName)
+QStringList standardSizes()
 {
-    if (faceName.trimmed().isEmpty())
-        return QFontInfo(QApplication::font()).family();
-    return QFontInfo(QFont(faceName)).family();
+    QStringList sizes;
+    for (const int points : QFontDatabase::standardSizes())
+        sizes << QString::number(points);
+    return sizes;
 }
 
-// The family's style that has the weight and slant asked for. The dialog's own guess takes the
-// first style it lists when no name matches ("Normal" against "Book"), which may be an oblique or
-// a light one. Of equal matches the shortest name wins, so "Bold" beats "Condensed Bold".
-QString matchingStyle(const QString& family, bool bold, bool italic)
+QListView* listOf(QStringListModel* model, QWidget* parent)
 {
-    QString best;
-    std::tuple<bool, int, qsizetype> bestScore { true, 0, 0 };
-    for (const QString& style : QFontDatabase::styles(family)) {
-        const QFont font = QFontDatabase::font(family, style, 12);
-        const std::tuple score { (font.style() != QFont::StyleNormal) != italic,
-            std::abs(font.weight() - (bold ? QFont::Bold : QFont::Normal)), style.size() };
-        if (best.isEmpty() || score < bestScore) {
-            best = style;
-            bestScore = score;
-        }
-    }
-    return best;
+    auto* list = new QListView(parent);
+    list->setModel(model);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    return list;
 }
 
-// A size the captions can take; any other is shown, and given back, as the dialog's own.
-bool isCaptionSize(float points)
+void setChecked(QCheckBox* box, bool checked)
 {
-    const FontSize size = FontSize::fromPoints(double(points));
-    return size.tenThousandths() > 0 && size.tenThousandths() <= CaptionStyle::largestSize.tenThousandths();
-}
-
-QFont startFont(const DialogRecord& record)
-{
-    const QString family = shownFamily(record.FontName);
-    // The dialog offers whole sizes from 1 to 512 points.
-    const double points = isCaptionSize(record.FontSize) ? qBound(1.0, double(record.FontSize), 512.0)
-                                                         : QApplication::font().pointSizeF();
-    const QString style = matchingStyle(family, record.FontBold, record.FontItalic);
-    QFont font = style.isEmpty() ? QFont(family) : QFontDatabase::font(family, style, qRound(points));
-    font.setPointSize(qRound(points));
-    if (style.isEmpty()) {
-        font.setBold(record.FontBold);
-        font.setItalic(record.FontItalic);
-    }
-    font.setUnderline(record.FontUnderline);
-    font.setStrikeOut(record.FontStrikethru);
-    return font;
+    if (box->isChecked() != checked)
+        box->setChecked(checked);
 }
 
 } // namespace
 
 FontDialog::FontDialog(const DialogRecord& record, QWidget* parent)
-    : QFontDialog(parent)
-    , m_record(record)
-    , m_offersEffects(record.Flags & offerEffects)
-    , m_color(toQColor(record.Color, parent ? parent->palette() : palette()))
+    : QDialog(parent)
+    , m_choice(fontDialogStart(record, parent ? parent->palette() : palette()))
+    , m_screenPalette(parent ? parent->palette() : palette())
+    , m_families(QFontDatabase::families())
 {
     // Flags 1 asks for the screen's fonts only: every font this desktop lists is one.
-    setOption(QFontDialog::DontUseNativeDialog);
-    setCurrentFont(startFont(record));
-    m_shownFamily = currentFont().family();
-    m_shownSize = currentFont().pointSize();
-
-    // Strikethrough and underline are the only check boxes of Qt's dialog, in its effects box.
-    const QList<QCheckBox*> effectBoxes = findChildren<QCheckBox*>();
-    QWidget* effects = effectBoxes.isEmpty() ? nullptr : effectBoxes.first()->parentWidget();
-    if (m_offersEffects) {
-        addColorTo(effects);
-    } else {
-        for (QCheckBox* box : effectBoxes)
-            box->hide();
-    }
-    addStyleBoxesTo(effects);
-    m_sample = findChild<QLineEdit*>(QStringLiteral("qt_fontDialog_sampleEdit"));
-    m_bold->setChecked(record.FontBold);
-    m_italic->setChecked(record.FontItalic);
-    m_listFamily = currentFont().family();
-    m_listStyle = QFontDatabase::styleString(currentFont());
-    connect(this, &QFontDialog::currentFontChanged, this, &FontDialog::styleListChanged);
-    connect(m_bold, &QCheckBox::toggled, this, &FontDialog::styleBoxToggled);
-    connect(m_italic, &QCheckBox::toggled, this, &FontDialog::styleBoxToggled);
-    setColor(m_color);
-    m_shownColor = m_color;
-    showSample();
+    setWindowTitle(qtText("QFontDialog", "Select Font"));
+    buildControls();
+    showChoice();
+    m_familyEdit->setFocus();
 }
 
-void FontDialog::addStyleBoxesTo(QWidget* effects)
+void FontDialog::buildControls()
 {
-    // Many faces, Japanese ones above all, come in one style, which the list alone could never
-    // make bold or italic; the captions draw such a face bold or slanted all the same.
-    QWidget* parent = effects ? effects : this;
-    m_bold = new QCheckBox(QCoreApplication::translate("QFontDatabase", "Bold"), parent);
+    m_familyModel = new QStringListModel(m_families, this);
+    m_sizeModel = new QStringListModel(standardSizes(), this);
+
+    auto* familyLabel = new QLabel(qtText("QFontDialog", "&Font"), this);
+    m_familyEdit = new QLineEdit(this);
+    m_familyEdit->setObjectName(QStringLiteral("familyEdit"));
+    familyLabel->setBuddy(m_familyEdit);
+    m_familyList = listOf(m_familyModel, this);
+    m_familyList->setObjectName(QStringLiteral("familyList"));
+    m_familyList->setMinimumWidth(220);
+
+    auto* sizeLabel = new QLabel(qtText("QFontDialog", "&Size"), this);
+    m_sizeEdit = new QLineEdit(this);
+    m_sizeEdit->setObjectName(QStringLiteral("sizeEdit"));
+    m_sizeEdit->setValidator(new QIntValidator(1, 512, m_sizeEdit));
+    sizeLabel->setBuddy(m_sizeEdit);
+    m_sizeList = listOf(m_sizeModel, this);
+    m_sizeList->setObjectName(QStringLiteral("sizeList"));
+    m_sizeList->setFixedWidth(m_sizeList->fontMetrics().horizontalAdvance(QStringLiteral("00000")) * 2);
+
+    // Many faces, Japanese ones above all, come in one style; the captions draw them bold or
+    // slanted all the same, so the style is two boxes rather than the face's list of styles.
+    auto* style = new QGroupBox(qtText("QFontDialog", "Font st&yle"), this);
+    m_bold = new QCheckBox(qtText("QFontDatabase", "Bold"), style);
     m_bold->setObjectName(QStringLiteral("boldBox"));
-    m_italic = new QCheckBox(QCoreApplication::translate("QFontDatabase", "Italic"), parent);
+    m_italic = new QCheckBox(qtText("QFontDatabase", "Italic"), style);
     m_italic->setObjectName(QStringLiteral("italicBox"));
-    // Above the effects, where a style belongs.
-    if (auto* box = qobject_cast<QBoxLayout*>(effects ? effects->layout() : nullptr)) {
-        box->insertWidget(0, m_bold);
-        box->insertWidget(1, m_italic);
+    auto* styleLayout = new QVBoxLayout(style);
+    styleLayout->addWidget(m_bold);
+    styleLayout->addWidget(m_italic);
+    styleLayout->addStretch();
+
+    m_effects = new QGroupBox(qtText("QFontDialog", "Effects"), this);
+    m_strikeout = new QCheckBox(qtText("QFontDialog", "Stri&keout"), m_effects);
+    m_strikeout->setObjectName(QStringLiteral("strikeoutBox"));
+    m_underline = new QCheckBox(qtText("QFontDialog", "&Underline"), m_effects);
+    m_underline->setObjectName(QStringLiteral("underlineBox"));
+    auto* effectsLayout = new QVBoxLayout(m_effects);
+    effectsLayout->addWidget(m_strikeout);
+    effectsLayout->addWidget(m_underline);
+    if (m_choice.Flags & fontDialogOffersEffects) {
+        m_swatch = new QFrame(m_effects);
+        m_swatch->setObjectName(QStringLiteral("colorSwatch"));
+        m_swatch->setFrameShape(QFrame::Box);
+        m_swatch->setFixedSize(24, 16);
+        m_swatch->setAutoFillBackground(true);
+        auto* colorButton = new QPushButton(qtText("QColorDialog", "Select Color"), m_effects);
+        colorButton->setObjectName(QStringLiteral("colorButton"));
+        colorButton->setAutoDefault(false);
+        connect(colorButton, &QPushButton::clicked, this, &FontDialog::pickColor);
+        auto* colorRow = new QHBoxLayout;
+        colorRow->addWidget(m_swatch);
+        colorRow->addWidget(colorButton);
+        colorRow->addStretch();
+        effectsLayout->addLayout(colorRow);
     } else {
-        layout()->addWidget(m_bold);
-        layout()->addWidget(m_italic);
+        // Without the effects offered they stay as the record holds them, so none is shown.
+        m_strikeout->hide();
+        m_underline->hide();
+        m_effects->hide();
     }
+
+    auto* sample = new QGroupBox(qtText("QFontDialog", "Sample"), this);
+    m_sample = new QLineEdit(QStringLiteral("AaBbYyZz"), sample);
+    m_sample->setObjectName(QStringLiteral("sample"));
+    m_sample->setAlignment(Qt::AlignCenter);
+    m_sample->setMinimumHeight(60);
+    auto* sampleLayout = new QVBoxLayout(sample);
+    sampleLayout->addWidget(m_sample);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(familyLabel, 0, 0);
+    grid->addWidget(sizeLabel, 0, 1);
+    grid->addWidget(m_familyEdit, 1, 0);
+    grid->addWidget(m_sizeEdit, 1, 1);
+    grid->addWidget(m_familyList, 2, 0);
+    grid->addWidget(m_sizeList, 2, 1);
+    auto* styleRow = new QHBoxLayout;
+    styleRow->addWidget(style);
+    styleRow->addWidget(m_effects);
+    grid->addLayout(styleRow, 3, 0, 1, 2);
+    grid->addWidget(sample, 4, 0, 1, 2);
+    grid->addWidget(buttons, 5, 0, 1, 2);
+
+    // Each control hands its change to choose(), which shows the new record in every control.
+    connect(m_familyEdit, &QLineEdit::textEdited, this, &FontDialog::familyEdited);
+    connect(m_familyList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex& at) {
+            const DialogRecord next = withFamily(m_choice, at.data().toString());
+            // Another family picked in the list replaces what was typed, even a beginning of its name.
+            if (next != m_choice)
+                m_familyEdit->clear();
+            choose(next);
+        });
+    connect(m_sizeEdit, &QLineEdit::textEdited, this,
+        [this](const QString& text) { choose(withPoints(m_choice, text.toInt())); });
+    connect(m_sizeList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex& at) { choose(withPoints(m_choice, at.data().toInt())); });
+    const auto box = [this](QCheckBox* checkBox, bool DialogRecord::*property) {
+        connect(checkBox, &QCheckBox::toggled, this, [this, property](bool checked) {
+            DialogRecord next = m_choice;
+            next.*property = checked;
+            choose(next);
+        });
+    };
+    box(m_bold, &DialogRecord::FontBold);
+    box(m_italic, &DialogRecord::FontItalic);
+    box(m_strikeout, &DialogRecord::FontStrikethru);
+    box(m_underline, &DialogRecord::FontUnderline);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-void FontDialog::styleListChanged(const QFont& font)
+QFont FontDialog::currentFont() const
 {
-    if (font.family() != m_shownFamily)
-        m_familyPicked = true;
-    if (m_followingBoxes)
-        return;
-    // A new size or effect keeps the boxes; only another face or style sets them.
-    const QString style = QFontDatabase::styleString(font);
-    if (font.family() != m_listFamily || style != m_listStyle) {
-        m_listFamily = font.family();
-        m_listStyle = style;
-        const QSignalBlocker boldBlocker(m_bold);
-        const QSignalBlocker italicBlocker(m_italic);
-        m_bold->setChecked(font.weight() >= QFont::DemiBold);
-        m_italic->setChecked(font.style() != QFont::StyleNormal);
-    }
-    showSample();
+    return shownFont(m_choice);
 }
 
-void FontDialog::styleBoxToggled()
+QColor FontDialog::color() const
+{
+    return toQColor(m_choice.Color, m_screenPalette);
+}
+
+void FontDialog::setCurrentFont(const QFont& font)
+{
+    choose(withFont(m_choice, font));
+}
+
+void FontDialog::choose(const DialogRecord& choice)
+{
+    if (choice == m_choice)
+        return;
+    m_choice = choice;
+    showChoice();
+}
+
+void FontDialog::showChoice()
 {
     const QFont font = currentFont();
-    const QString style = matchingStyle(font.family(), m_bold->isChecked(), m_italic->isChecked());
-    const QFont styled = QFontDatabase::font(font.family(), style, font.pointSize());
-    if (!style.isEmpty() && (styled.weight() >= QFont::DemiBold) == m_bold->isChecked()
-        && (styled.style() != QFont::StyleNormal) == m_italic->isChecked()) {
-        QFont next = styled;
-        next.setPointSize(font.pointSize());
-        next.setUnderline(font.underline());
-        next.setStrikeOut(font.strikeOut());
-        m_followingBoxes = true;
-        setCurrentFont(next);
-        m_followingBoxes = false;
-        m_listFamily = next.family();
-        m_listStyle = QFontDatabase::styleString(next);
-    }
-    showSample();
-}
+    const QString family = font.family();
+    // What the user is typing stays while it leads to the family shown.
+    const QString typed = m_familyEdit->text();
+    if (typed.isEmpty() || !family.startsWith(typed, Qt::CaseInsensitive))
+        m_familyEdit->setText(family);
+    const QModelIndex familyAt = m_familyModel->index(int(m_families.indexOf(family)));
+    if (m_familyList->currentIndex() != familyAt)
+        m_familyList->setCurrentIndex(familyAt);
+    m_familyList->scrollTo(familyAt);
 
-void FontDialog::showSample()
-{
-    if (!m_sample)
-        return;
-    QFont font = currentFont();
-    font.setBold(m_bold->isChecked());
-    font.setItalic(m_italic->isChecked());
+    const int points = font.pointSize();
+    if (m_sizeEdit->text().toInt() != points)
+        m_sizeEdit->setText(QString::number(points));
+    const QModelIndex sizeAt
+        = m_sizeModel->index(int(m_sizeModel->stringList().indexOf(QString::number(points))));
+    if (m_sizeList->currentIndex() != sizeAt)
+        m_sizeList->setCurrentIndex(sizeAt);
+    m_sizeList->scrollTo(sizeAt);
+
+    setChecked(m_bold, m_choice.FontBold);
+    setChecked(m_italic, m_choice.FontItalic);
+    setChecked(m_strikeout, m_choice.FontStrikethru);
+    setChecked(m_underline, m_choice.FontUnderline);
+
     m_sample->setFont(font);
-}
-
-void FontDialog::addColorTo(QWidget* effects)
-{
-    auto* row = new QWidget(effects ? effects : this);
-    auto* rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    m_swatch = new QFrame(row);
-    m_swatch->setObjectName(QStringLiteral("colorSwatch"));
-    m_swatch->setFrameShape(QFrame::Box);
-    m_swatch->setFixedSize(24, 16);
-    m_swatch->setAutoFillBackground(true);
-    rowLayout->addWidget(m_swatch);
-    // Qt's catalogue has this text, so it shows in the desktop's language like the rest.
-    auto* button = new QPushButton(QColorDialog::tr("Select Color"), row);
-    button->setObjectName(QStringLiteral("colorButton"));
-    button->setAutoDefault(false);
-    connect(button, &QPushButton::clicked, this, &FontDialog::pickColor);
-    rowLayout->addWidget(button);
-    rowLayout->addStretch();
-    if (effects && effects->layout())
-        effects->layout()->addWidget(row);
-    else
-        layout()->addWidget(row);
-}
-
-void FontDialog::setColor(const QColor& color)
-{
-    m_color = color;
     if (m_swatch) {
         QPalette swatch = m_swatch->palette();
-        swatch.setColor(QPalette::Window, color);
+        swatch.setColor(QPalette::Window, color());
         m_swatch->setPalette(swatch);
-    }
-    if (m_sample && m_offersEffects) {
         QPalette sample = m_sample->palette();
-        sample.setColor(QPalette::Text, color);
+        sample.setColor(QPalette::Text, color());
         m_sample->setPalette(sample);
     }
 }
 
-void FontDialog::pickColor()
+void FontDialog::familyEdited(const QString& typed)
 {
-    QColorDialog dialog(m_color, this);
-    dialog.setOption(QColorDialog::DontUseNativeDialog);
-    if (dialog.exec() == QDialog::Accepted)
-        setColor(dialog.selectedColor());
+    choose(withFamily(m_choice, familyTyped(m_families, typed)));
 }
 
-DialogRecord FontDialog::choice() const
+void FontDialog::pickColor()
 {
-    const QFont font = currentFont();
-    DialogRecord choice = m_record;
-    // A face that is not installed here shows as its stand-in; left so, the record keeps the
-    // name it had, so that the file still names it on a machine that has it. Only a family
-    // selected in the list gives its own name, the stand-in's too once the list left it and
-    // came back: clicking the entry that is already selected changes nothing.
-    if (m_familyPicked || m_record.FontName.trimmed().isEmpty())
-        choice.FontName = font.family();
-    // The dialog offers whole sizes from 1 to 512; a size it could not show, such as 14.25 or
-    // 600, stays exact when the user left the one shown.
-    const int points = font.pointSize() > 0 ? font.pointSize() : qRound(QFontInfo(font).pointSizeF());
-    if (points != m_shownSize || !isCaptionSize(m_record.FontSize))
-        choice.FontSize = float(points);
-    // The boxes follow the list's style and say what the sample shows.
-    choice.FontBold = m_bold->isChecked();
-    choice.FontItalic = m_italic->isChecked();
-    // Without the effects offered, underline, strikethrough and colour stay as the record holds them.
-    if (m_offersEffects) {
-        choice.FontUnderline = font.underline();
-        choice.FontStrikethru = font.strikeOut();
-        // The colour shown for a system colour is the desktop's; left so, it stays the system colour.
-        if (m_color != m_shownColor || !isValidColorValue(m_record.Color))
-            choice.Color = fromQColor(m_color);
-    }
-    return choice;
+    QColorDialog dialog(color(), this);
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (dialog.exec() == QDialog::Accepted)
+        choose(withColor(m_choice, dialog.selectedColor(), m_screenPalette));
 }

@@ -1,49 +1,53 @@
 #pragma once
 
-#include "commands/dialogpresenter.h"
+#include "core/dialogrecord.h"
 
-#include <QColor>
-#include <QFontDialog>
+#include <QDialog>
+#include <QPalette>
 
 class QCheckBox;
 class QFrame;
 class QLineEdit;
+class QListView;
+class QStringListModel;
 
-// Qt's font dialog, started from the dialog record, with the text colour among its effects.
-class FontDialog : public QFontDialog {
+// The font dialog: face, size, bold and italic, and where offered underline, strikethrough and
+// the text colour, started from the dialog record. It holds one record, which its controls show.
+class FontDialog : public QDialog {
     Q_OBJECT
 public:
     explicit FontDialog(const DialogRecord& record, QWidget* parent = nullptr);
 
-    const QColor& color() const { return m_color; }
-    void setColor(const QColor& color);
-    // The record with the face, size, effects and colour that the user sees chosen.
-    DialogRecord choice() const;
+    // The record with what the dialog shows chosen, which OK gives.
+    const DialogRecord& choice() const { return m_choice; }
+    QFont currentFont() const;
+    QColor color() const;
+    // As if the user picked the font's face, size and style, and its effects where offered.
+    void setCurrentFont(const QFont& font);
 
 private:
-    void addStyleBoxesTo(QWidget* effects);
-    void addColorTo(QWidget* effects);
+    void buildControls();
+    // Takes a changed record and has every control show it; an unchanged one is left alone, so
+    // the signals of the controls that it sets end there.
+    void choose(const DialogRecord& choice);
+    void showChoice();
+    void familyEdited(const QString& typed);
     void pickColor();
-    // The list's style sets the boxes; a box picks the family's matching style where it has one.
-    void styleListChanged(const QFont& font);
-    void styleBoxToggled();
-    void showSample();
 
-    const DialogRecord m_record;
-    const bool m_offersEffects;
-    QColor m_color;
-    // What the dialog showed at start, which the record's own values stand for until changed.
-    QString m_shownFamily;
-    int m_shownSize = 0;
-    QColor m_shownColor;
-    // Whether the family list left the family it started on.
-    bool m_familyPicked = false;
-    QFrame* m_swatch = nullptr;
-    QLineEdit* m_sample = nullptr;
+    DialogRecord m_choice;
+    const QPalette m_screenPalette;
+    const QStringList m_families;
+    QStringListModel* m_familyModel = nullptr;
+    QStringListModel* m_sizeModel = nullptr;
+    QLineEdit* m_familyEdit = nullptr;
+    QListView* m_familyList = nullptr;
+    QLineEdit* m_sizeEdit = nullptr;
+    QListView* m_sizeList = nullptr;
     QCheckBox* m_bold = nullptr;
     QCheckBox* m_italic = nullptr;
-    bool m_followingBoxes = false;
-    // The family and style of the list that the boxes were last set from.
-    QString m_listFamily;
-    QString m_listStyle;
+    QCheckBox* m_strikeout = nullptr;
+    QCheckBox* m_underline = nullptr;
+    QWidget* m_effects = nullptr;
+    QFrame* m_swatch = nullptr;
+    QLineEdit* m_sample = nullptr;
 };

@@ -1,11 +1,11 @@
 #include "dialogs/qtdialogpresenter.h"
 
 #include "commands/filefilter.h"
+#include "dialogs/filetypebox.h"
 #include "dialogs/fontdialog.h"
 #include "dialogs/screencolor.h"
 
 #include <QColorDialog>
-#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -78,12 +78,7 @@ std::optional<QString> QtDialogPresenter::chooseFile(const DialogRecord& record)
             ? record.FilterIndex - 1
             : 0;
         dialog.selectNameFilter(nameFilters[index]);
-        // The list shows each description as the filter gives it, spaces and all, while the
-        // dialog goes on using the patterns above by their place in the list.
-        if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
-            for (int row = 0; row < types->count() && row < entries.size(); ++row)
-                types->setItemText(row, entries[row].description);
-        }
+        showFilterDescriptions(dialog, entries);
     }
 
     startAt(dialog, record.FileName);

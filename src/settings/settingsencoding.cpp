@@ -60,40 +60,6 @@ QString fromUtf8(const QByteArray& utf8)
 
 } // namespace
 
-bool isValidUtf8(const QByteArray& bytes)
-{
-    const auto* at = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const auto* const end = at + bytes.size();
-    while (at < end) {
-        const unsigned char lead = *at++;
-        if (lead < 0x80)
-            continue;
-        int following;
-        char32_t code;
-        char32_t smallest;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            following = 1, code = lead & 0x1F, smallest = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            following = 2, code = lead & 0x0F, smallest = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            following = 3, code = lead & 0x07, smallest = 0x10000;
-        } else {
-            return false;
-        }
-        if (end - at < following)
-            return false;
-        for (int i = 0; i < following; ++i) {
-            if ((at[i] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (at[i] & 0x3F);
-        }
-        at += following;
-        if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-    }
-    return true;
-}
-
 QByteArray encodeSettingsText(const QString& text, const char* codePage)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -101,14 +67,14 @@ QByteArray encodeSettingsText(const QString& text, const char* codePage)
     if (!narrow || Conversion("UTF-8", codePage).convert(*narrow) != utf8)
         return utf8;
     // The reader takes valid UTF-8 as UTF-8, so such bytes are only safe when they mean the same.
-    if (*narrow != utf8 && isValidUtf8(*narrow))
+    if (*narrow != utf8 && QByteArrayView(*narrow).isValidUtf8())
         return utf8;
     return *narrow;
 }
 
 QString decodeSettingsBytes(const QByteArray& bytes)
 {
-    if (isValidUtf8(bytes))
+    if (QByteArrayView(bytes).isValidUtf8())
         return fromUtf8(bytes);
     const std::optional<QByteArray> utf8 = Conversion("UTF-8", codePage932).convert(bytes);
     if (!utf8)

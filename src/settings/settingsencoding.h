@@ -14,6 +14,3 @@ QByteArray encodeSettingsText(const QString& text, const char* codePage = codePa
 // UTF-8 when the bytes are valid UTF-8, code page 932 otherwise. Throws a Failure on bytes
 // that are neither.
 QString decodeSettingsBytes(const QByteArray& bytes);
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8(const QByteArray& bytes);

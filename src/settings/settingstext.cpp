@@ -27,7 +27,7 @@ QByteArray plainDigits(const QString& text)
 }
 
 // A sign, then ASCII digits with at most one "." among them when a fraction is allowed.
-// A plain scan rather than a regular expression, which would load its library at every start.
+// A plain scan: the rule is short, and a regular expression would be compiled for it at every start.
 bool isPlainNumber(QStringView text, bool fractionAllowed)
 {
     text = text.trimmed();

@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+#include <QWindow>
 
 #include <exception>
 #include <initializer_list>
@@ -263,10 +264,20 @@ void Form1::layOut()
     Label2->setGeometry(twipsToPixels(label2Twips, dpi.x(), dpi.y()).intersected(covered));
 }
 
+Form1::~Form1()
+{
+    // The objects draw from the window state, which as a member goes before QWidget deletes them.
+    delete Label2;
+    delete Label1;
+    delete Image1;
+}
+
 bool Form1::event(QEvent* event)
 {
-    if (event->type() == QEvent::ScreenChangeInternal)
-        followScreen();
+    // The native window, which tells when the window moves to another screen, comes with the first
+    // show and comes anew if Qt re-creates it.
+    if (event->type() == QEvent::WinIdChange && windowHandle())
+        connect(windowHandle(), &QWindow::screenChanged, this, &Form1::followScreen, Qt::UniqueConnection);
     return QWidget::event(event);
 }
 

@@ -24,6 +24,7 @@ class Form1 : public QWidget {
 public:
     // Creates the window and runs its load: the settings file at settingsPath is applied.
     explicit Form1(const QString& settingsPath, QWidget* parent = nullptr);
+    ~Form1() override;
 
     const WindowState& state() const { return m_state; }
     CaptionLabel* label1() const { return Label1; }
