@@ -5,6 +5,7 @@
 #include "core/windowstate.h"
 #include "dialogs/qtdialogpresenter.h"
 #include "picture/pictureloading.h"
+#include "settings/settings.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -27,6 +28,8 @@ public:
     const QTimer& timer1() const { return Timer1; }
     // Tests answer the dialogs themselves.
     void setDialogPresenter(DialogPresenter& presenter) { CommonDialog1.setPresenter(presenter); }
+    // Tests make the settings file's writes fail their own way.
+    void setSettingsWriter(SettingsWriter write) { m_writeSettings = std::move(write); }
 
 protected:
     bool event(QEvent* event) override;
@@ -49,11 +52,15 @@ private:
     void followScreen();
 
     Picture loadPictureForImage1(const QString& fileName) const;
+    void saveChoice();
 
     WindowState m_state;
     const QString m_settingsPath;
     const CaptionLocale m_locale;
     TimeCaption m_timeCaption;
+    DateCaption m_dateCaption;
+    SettingsWriter m_writeSettings;
+    ChoiceSaving m_choiceSaving;
     ImageBox* Image1;
     CaptionLabel* Label1;
     CaptionLabel* Label2;
