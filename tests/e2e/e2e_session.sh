@@ -12,6 +12,11 @@
 
 CASE=${3:?a case: display, kill, wayland or midnight}
 
+if command -v compare-im6.q16 >/dev/null; then
+    IM_COMPARE=compare-im6.q16
+else
+    IM_COMPARE=compare
+fi
 TIME_BOX=(184 8 137 33)
 DATE_BOX=(8 8 169 33)
 RED="255 0 0"
@@ -146,15 +151,16 @@ case_wayland() {
     }
     wait_until "$WAIT_SECONDS" client_found || fail "expected the clock's picture on weston's output (see $root)"
     log "clock at $client_x,$client_y on weston"
-    # The pixels of the output that show weston's background: a dialog covers many of them.
-    background_pixels() {
-        root_shot || return 1
-        count_near "$root" 0 0 "${output[0]}" "${output[1]}" "$(pixel_at "$root" 0 0)" 0
-    }
-    local empty
-    empty=$(background_pixels) || fail "could not take a screenshot"
+    # The dialog changes far more of the output than the clocks' minutes do.
+    local before="$ARTIFACTS/before-dialog.png"
+    root_shot && cp "$root" "$before" || fail "could not take a screenshot"
     xdotool mousemove $((client_x + 250)) $((client_y + 20)) click --repeat 2 --delay 80 1
-    dialog_shown() { [ "$(background_pixels)" -lt $((empty - 50000)) ]; }
+    dialog_shown() {
+        local changed
+        root_shot || return 1
+        changed=$("$IM_COMPARE" -metric AE "$before" "$root" null: 2>&1 | cut -d' ' -f1)
+        [ "${changed%.*}" -gt 50000 ] 2>/dev/null
+    }
     wait_until "$WAIT_SECONDS" dialog_shown || fail "expected the colour dialog on weston after a double-click on the time (see $root)"
     # Keys reach weston's window while the pointer is over it; weston gives them to the dialog.
     xdotool mousemove 1 $((output[1] - 1))
@@ -189,25 +195,32 @@ case_midnight() {
     local fake=(env TZ=Asia/Kolkata LD_PRELOAD="$library" FAKETIME_DONT_FAKE_MONOTONIC=1)
     date_box() { "$IM_CONVERT" "$1" -crop "${DATE_BOX[2]}x${DATE_BOX[3]}+${DATE_BOX[0]}+${DATE_BOX[1]}" +repage -depth 8 rgb:- | md5sum; }
 
-    start_clock "$folder" "${fake[@]}" FAKETIME="@2026-12-13 23:59:50"
-    local before after fresh shot
-    shot=$(screenshot before-midnight) || fail "could not take a screenshot"
-    before=$(date_box "$shot")
-    new_day() {
-        SHOT=$(screenshot after-midnight) || return 1
-        after=$(date_box "$SHOT")
-        [ "$after" != "$before" ]
+    # A window just mapped may show black until its first paint: a date is read once drawn.
+    local before after fresh
+    date_drawn() {
+        local face
+        SHOT=$(screenshot "$1") || return 1
+        # The window's uncovered corner shows its face colour, once it is drawn.
+        face=$(pixel_at "$SHOT" 321 241)
+        [ "$face" != "0 0 0" ] && [ "$(count_near "$SHOT" "${DATE_BOX[@]}" "$face" 0)" -ge 1000 ] \
+            && [ "$(count_near "$SHOT" "${DATE_BOX[@]}" "0 0 0" 60)" -ge 30 ] && DATE_SHOWN=$(date_box "$SHOT")
     }
-    wait_until 40 new_day || fail "expected the date caption to change after midnight (see $shot and $SHOT)"
+    start_clock "$folder" "${fake[@]}" FAKETIME="@2026-12-13 23:59:45"
+    wait_until "$WAIT_SECONDS" date_drawn before-midnight || fail "expected the date caption drawn (see $SHOT)"
+    before=$DATE_SHOWN
+    new_day() { date_drawn after-midnight && [ "$DATE_SHOWN" != "$before" ]; }
+    wait_until 60 new_day || fail "expected the date caption to change after midnight (see $SHOT)"
+    after=$DATE_SHOWN
+    local after_shot=$SHOT
     log "the date caption changed after midnight"
     kill -KILL "$CLOCK_PID"
     wait "$CLOCK_PID" 2>/dev/null
 
     start_clock "$folder" "${fake[@]}" FAKETIME="@2026-12-14 00:00:20"
-    shot=$(screenshot new-day) || fail "could not take a screenshot"
-    fresh=$(date_box "$shot")
+    wait_until "$WAIT_SECONDS" date_drawn new-day || fail "expected the date caption drawn (see $SHOT)"
+    fresh=$DATE_SHOWN
     [ "$after" = "$fresh" ] \
-        || fail "expected the date caption after midnight ($SHOT) to be the one of a start on the new day ($shot)"
+        || fail "expected the date caption after midnight ($after_shot) to be the one of a start on the new day ($SHOT)"
     close_window "$CLOCK_WINDOW"
     expect_exit 0 "the close on the new day"
 }
