@@ -129,7 +129,7 @@ case_wayland() {
     wait_until "$WAIT_SECONDS" test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" \
         || fail "weston did not open its socket (see $ARTIFACTS/weston.log)"
 
-    local folder magenta="255 0 255" client_x= client_y= root="$ARTIFACTS/screen.png"
+    local folder magenta="255 0 255" client_x="" client_y="" root="$ARTIFACTS/screen.png"
     folder=$(new_program_folder)
     # A picture of one colour finds the client area where the compositor put the window.
     "$IM_CONVERT" -size 40x30 "xc:rgb(255,0,255)" "$folder/picture.png" || fail "ImageMagick could not make the test picture"
