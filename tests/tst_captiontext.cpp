@@ -117,6 +117,11 @@ private Q_SLOTS:
         QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << QStringLiteral(":");
         QTest::newRow("Japanese") << QLocale(QLocale::Japanese, QLocale::Japan) << QStringLiteral(":");
         QTest::newRow("Finnish") << QLocale(QLocale::Finnish, QLocale::Finland) << QStringLiteral(".");
+        // The short time form quotes a word after the minutes, or before the hour.
+        QTest::newRow("Bulgarian") << QLocale(QLocale::Bulgarian, QLocale::Bulgaria) << QStringLiteral(":");
+        QTest::newRow("Low German") << QLocale(QLocale::LowGerman, QLocale::Germany) << QStringLiteral(".");
+        // The word for "minute" stands between hours and minutes.
+        QTest::newRow("Dzongkha") << QLocale(QLocale::Dzongkha, QLocale::Bhutan) << QStringLiteral(":");
     }
 
     void timeSeparatorComesFromTheLocale()
@@ -124,6 +129,25 @@ private Q_SLOTS:
         QFETCH(QLocale, locale);
         QFETCH(QString, separator);
         QCOMPARE(CaptionLocale::from(locale).timeSeparator, separator);
+    }
+
+    // A separator holding a letter, a mark or a digit would be read as part of the time.
+    void everyLocaleGivesPunctuationAsTheSeparator()
+    {
+        const QList<QLocale> locales
+            = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+        QVERIFY(locales.size() > 300);
+        QStringList wrong;
+        for (const QLocale& locale : locales) {
+            const QString separator = CaptionLocale::from(locale).timeSeparator;
+            bool punctuation = !separator.isEmpty() && separator.size() <= 2;
+            for (const QChar character : separator)
+                punctuation = punctuation && !character.isLetterOrNumber() && !character.isMark()
+                    && !character.isSpace();
+            if (!punctuation)
+                wrong << locale.name() + QStringLiteral(" gives \"") + separator + u'"';
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
     }
 
     void timeCaptionNeedsLocalTimeOnlyForAnotherSecond()
@@ -181,6 +205,37 @@ private Q_SLOTS:
         QCOMPARE(caption.update(second + secondsLater, next, locale), changed);
         QCOMPARE(caption.text(), expected);
         QVERIFY(!caption.needsLocalTime(second + secondsLater));
+    }
+
+    void dateCaptionFollowsTheLocalDate_data()
+    {
+        QTest::addColumn<QDate>("shown");
+        QTest::addColumn<QDate>("next");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("same day") << QDate(2000, 1, 3) << QDate(2000, 1, 3) << false;
+        QTest::newRow("midnight") << QDate(2000, 1, 3) << QDate(2000, 1, 4) << true;
+        QTest::newRow("end of February in a leap year") << QDate(2000, 2, 28) << QDate(2000, 2, 29) << true;
+        QTest::newRow("new year") << QDate(1999, 12, 31) << QDate(2000, 1, 1) << true;
+        // A clock set back, or a zone far to the west.
+        QTest::newRow("a day back") << QDate(2000, 1, 3) << QDate(2000, 1, 2) << true;
+        QTest::newRow("a week later, same weekday") << QDate(2000, 1, 3) << QDate(2000, 1, 10) << true;
+    }
+
+    void dateCaptionFollowsTheLocalDate()
+    {
+        QFETCH(QDate, shown);
+        QFETCH(QDate, next);
+        QFETCH(bool, changed);
+        const CaptionLocale locale = CaptionLocale::from(QLocale(QLocale::German, QLocale::Germany));
+        DateCaption caption;
+        QVERIFY(caption.update(shown, locale));
+        QCOMPARE(caption.text(), ::dateText(shown, locale));
+        const QString before = caption.text();
+        QCOMPARE(caption.update(next, locale), changed);
+        QCOMPARE(caption.text(), ::dateText(next, locale));
+        // An unchanged day keeps the very same string: nothing to repaint.
+        QCOMPARE(caption.text().isSharedWith(before), !changed);
+        QVERIFY(!caption.update(next, locale));
     }
 
     void timeCaptionKeepsItsTextWithinTheMinute()

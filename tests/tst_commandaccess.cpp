@@ -179,6 +179,8 @@ private Q_SLOTS:
             mouseWindow.childAt(points[tabs])->mapFrom(&mouseWindow, points[tabs]));
         QCOMPARE(byMouse.shown.size(), 1);
 
+        // The choice was saved as it was made: the second window starts from the same file.
+        SaveSettings(saved, settingsPath());
         answerAll(m_dialogs);
         showWindow();
         for (int i = 0; i < tabs; ++i)

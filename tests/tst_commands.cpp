@@ -1,15 +1,19 @@
 #include "scripteddialogs.h"
+#include "settings/settings.h"
+#include "settings/settingsfile.h"
 #include "testfiles.h"
 #include "window/application.h"
 #include "window/captionlabel.h"
 #include "window/form1.h"
 #include "window/imagebox.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLocale>
+#include <QSaveFile>
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
@@ -420,6 +424,130 @@ private Q_SLOTS:
         QCOMPARE(restarted.state().CommonDialog1.Color, blue);
         QCOMPARE(restarted.state().CommonDialog1.FontName, serifChoice.faceName);
         QCOMPARE(colorOf(restarted.state().Image1Picture), QColor(Qt::red));
+    }
+
+    void eachChoiceIsSavedWhenMade_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("colour") << QStringLiteral("colour");
+        QTest::newRow("font") << QStringLiteral("font");
+        // A picture that takes a while to decode: its path is the choice, saved at once.
+        QTest::newRow("picture still loading") << QStringLiteral("picture");
+        QTest::newRow("picture that will not load") << QStringLiteral("missing picture");
+    }
+
+    // Written when chosen, byte for byte what a close at that moment writes: the choice survives
+    // a session that ends without a close.
+    void eachChoiceIsSavedWhenMade()
+    {
+        QFETCH(QString, command);
+        QVERIFY(!QFile::exists(settingsPath()));
+        QString picture;
+        if (command == QStringLiteral("colour")) {
+            m_dialogs.color = red;
+            doubleClick(onLabel1);
+        } else if (command == QStringLiteral("font")) {
+            m_dialogs.font = serifChoice;
+            doubleClick(onLabel2);
+        } else {
+            picture = command == QStringLiteral("picture") ? largePicture(Qt::red)
+                                                           : m_folder.filePath(QStringLiteral("gone.png"));
+            m_dialogs.file = picture;
+            doubleClick(onImage1);
+        }
+        const QByteArray chosen = fileBytes(settingsPath());
+        const QList<QByteArray> lines = chosen.split('\n');
+        QCOMPARE(lines.size(), 9);
+        if (command == QStringLiteral("colour"))
+            QCOMPARE(lines[6], QByteArray("255\r"));
+        else if (command == QStringLiteral("font"))
+            QCOMPARE(lines[0], QByteArray("DejaVu Serif\r"));
+        else
+            QCOMPARE(QString::fromUtf8(lines[7]), picture + u'\r');
+
+        QVERIFY(QFile::remove(settingsPath()));
+        m_window->close();
+        QCOMPARE(fileBytes(settingsPath()), chosen);
+    }
+
+    void unchangedSettingsAreNotWrittenAgain_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("the same colour again") << QStringLiteral("same colour");
+        QTest::newRow("colour dialog cancelled") << QStringLiteral("cancel colour");
+        QTest::newRow("font dialog cancelled") << QStringLiteral("cancel font");
+        QTest::newRow("file dialog cancelled") << QStringLiteral("cancel file");
+        QTest::newRow("ticks") << QStringLiteral("ticks");
+    }
+
+    void unchangedSettingsAreNotWrittenAgain()
+    {
+        QFETCH(QString, then);
+        int writes = 0;
+        m_window->setSettingsWriter([&writes](const QString& path, const QByteArray& bytes) {
+            ++writes;
+            writeSettingsFile(path, bytes);
+        });
+        m_dialogs.color = red;
+        doubleClick(onLabel1);
+        QCOMPARE(writes, 1);
+        if (then == QStringLiteral("same colour")) {
+            doubleClick(onLabel1);
+        } else if (then == QStringLiteral("cancel colour")) {
+            m_dialogs.color.reset();
+            doubleClick(onLabel1);
+        } else if (then == QStringLiteral("cancel font")) {
+            doubleClick(onLabel2);
+        } else if (then == QStringLiteral("cancel file")) {
+            doubleClick(onImage1);
+        } else {
+            // Fifteen ticks span a change of the second, which works out the captions again.
+            int ticks = 0;
+            connect(&m_window->timer1(), &QTimer::timeout, this, [&ticks] { ++ticks; });
+            QTRY_VERIFY_WITH_TIMEOUT(ticks >= 15, 20000);
+        }
+        QCOMPARE(m_dialogs.shown.size(), then == QStringLiteral("ticks") ? 1 : 2);
+        QCOMPARE(writes, 1);
+        QCOMPARE(state().Label1.style.foreColor, red);
+    }
+
+    // The choice applies and the old file stays; the close writes the choice, or tells the user.
+    void failedSaveOfAChoiceIsSilent()
+    {
+        SaveSettings(WindowState {}, settingsPath());
+        const QByteArray old = fileBytes(settingsPath());
+        int failures = 0;
+        m_window->setSettingsWriter([&failures](const QString& path, const QByteArray& bytes) {
+            ++failures;
+            QSaveFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(bytes.left(bytes.size() / 2));
+            throw Failure(QStringLiteral("No space left on device"));
+        });
+        // A message box would be a modal window: it is noted and closed, so the test goes on.
+        QStringList modals;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&modals] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                modals << QString::fromLatin1(modal->metaObject()->className());
+                modal->close();
+            }
+        });
+        watch.start(10);
+        m_dialogs.color = red;
+        doubleClick(onLabel1);
+        m_dialogs.color = blue;
+        doubleClick(onLabel1);
+        QCoreApplication::processEvents();
+        watch.stop();
+        QCOMPARE(modals, QStringList());
+        QCOMPARE(failures, 2);
+        QCOMPARE(state().Label1.style.foreColor, blue);
+        QCOMPARE(fileBytes(settingsPath()), old);
+
+        m_window->setSettingsWriter(writeSettingsFile);
+        m_window->close();
+        QVERIFY(fileBytes(settingsPath()).contains("\r\n16711680\r\n"));
     }
 
     // 48 megapixels of PNG take most of a second to decode: the window answers meanwhile, with the

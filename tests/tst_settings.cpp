@@ -552,6 +552,41 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(m_path), fileBytes(path));
     }
 
+    // A choice's save that failed is tried again with the next choice, even one that leaves the
+    // state as the failed one wanted it; once written, the same state is not written again.
+    void choiceSavingWritesWhatTheFileDoesNotHold()
+    {
+        QStringList writes;
+        bool failing = true;
+        const SettingsWriter write = [&](const QString& path, const QByteArray& bytes) {
+            writes << QString::fromLatin1(bytes.split('\n').value(6).trimmed());
+            if (failing)
+                throw std::bad_alloc();
+            writeSettingsFile(path, bytes);
+        };
+        WindowState state;
+        ChoiceSaving saving;
+        saving.remember(state);
+        QVERIFY(saving.save(state, m_path, write));
+        QCOMPARE(writes, QStringList());
+        QVERIFY(!QFile::exists(m_path));
+
+        state.Label1.style.foreColor = 255;
+        QVERIFY(!saving.save(state, m_path, write));
+        QVERIFY(!QFile::exists(m_path));
+        failing = false;
+        QVERIFY(saving.save(state, m_path, write));
+        QCOMPARE(fileBytes(m_path), settingsBytes(state));
+        QVERIFY(saving.save(state, m_path, write));
+        QCOMPARE(writes, QStringList({ QStringLiteral("255"), QStringLiteral("255") }));
+
+        // Back to the start's colour is a change of the file too.
+        state.Label1.style.foreColor = WindowState().Label1.style.foreColor;
+        QVERIFY(saving.save(state, m_path, write));
+        QCOMPARE(writes.size(), 3);
+        QCOMPARE(fileBytes(m_path), settingsBytes(WindowState {}));
+    }
+
     void failedSaveSaysWhy_data()
     {
         QTest::addColumn<QString>("blocker");

@@ -1,4 +1,5 @@
 #include "core/captiontext.h"
+#include "core/failure.h"
 #include "settings/settings.h"
 #include "window/application.h"
 #include "window/captionlabel.h"
@@ -9,14 +10,18 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QMessageBox>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
 #include <ctime>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -52,6 +57,50 @@ QImage renderCaption(const QString& text)
     CaptionBench bench;
     bench.date.Caption = text;
     return bench.shot();
+}
+
+// Sets the process's time zone, as a desktop does when the user moves it, and puts the test's
+// own zone back at the end.
+class TimeZoneGuard {
+public:
+    explicit TimeZoneGuard(const QByteArray& zone)
+        : m_zone(qgetenv("TZ"))
+    {
+        set(zone);
+    }
+    ~TimeZoneGuard() { set(m_zone); }
+    static void set(const QByteArray& zone)
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+
+private:
+    const QByteArray m_zone;
+};
+
+// Today as the C library reads the local clock.
+QDate wallDate()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    return QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+// A save that fails after writing half the file, as a full disk or a lack of memory makes it.
+[[noreturn]] void failSave(const QString& path, const QByteArray& bytes, const QString& how)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes.left(bytes.size() / 2));
+    if (how == QStringLiteral("failure"))
+        throw Failure(QStringLiteral("Cannot save the settings: the disk is full"));
+    if (how == QStringLiteral("runtime error"))
+        throw std::runtime_error("the settings file went away");
+    if (how == QStringLiteral("no memory"))
+        throw std::bad_alloc();
+    throw 42;
 }
 
 } // namespace
@@ -346,6 +395,80 @@ private Q_SLOTS:
         window.close();
         QCOMPARE(readSettings(), written);
         QVERIFY(!window.state().Image1Picture);
+    }
+
+    // Kiritimati and Pago Pago lie 25 hours apart, so their dates differ at every moment: the move
+    // from one to the other is a new day for the clock, as midnight or a resume is.
+    void dateFollowsTheLocalDate()
+    {
+        TimeZoneGuard zone("Pacific/Kiritimati");
+        const CaptionLocale locale = CaptionLocale::from(QLocale::system());
+        const QDate east = wallDate();
+        Form1 window(settingsPath());
+        QVERIFY(window.state().Label2.Caption == dateText(east, locale)
+            || window.state().Label2.Caption == dateText(wallDate(), locale));
+
+        TimeZoneGuard::set("Pacific/Pago_Pago");
+        const QDate west = wallDate();
+        QVERIFY(west < east);
+        // Midnight may pass in Pago Pago while the test waits.
+        QTRY_VERIFY_WITH_TIMEOUT(window.state().Label2.Caption == dateText(west, locale)
+                || window.state().Label2.Caption == dateText(wallDate(), locale),
+            5000);
+        // The window draws it as a window started on the new day does.
+        Form1 fresh(settingsPath());
+        QCOMPARE(window.state().Label2.Caption, fresh.state().Label2.Caption);
+        QCOMPARE(window.grab().toImage().copy(label2Box), fresh.grab().toImage().copy(label2Box));
+    }
+
+    void failedSaveAtCloseTellsTheUser_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("failure") << QStringLiteral("failure")
+                                 << QStringLiteral("Cannot save the settings: the disk is full");
+        QTest::newRow("other standard exception")
+            << QStringLiteral("runtime error") << QStringLiteral("the settings file went away");
+        QTest::newRow("out of memory") << QStringLiteral("no memory") << QStringLiteral("std::bad_alloc");
+        QTest::newRow("not a standard exception")
+            << QStringLiteral("other") << QStringLiteral("Cannot save the settings to %1.");
+    }
+
+    // Whatever the save throws, the user is told, the program ends with 1 and the old file stays.
+    void failedSaveAtCloseTellsTheUser()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, message);
+        WindowState saved;
+        saved.Label1.style.foreColor = 255;
+        SaveSettings(saved, settingsPath());
+        const QByteArray old = readSettings();
+
+        Form1 window(settingsPath());
+        window.setSettingsWriter(
+            [how](const QString& path, const QByteArray& bytes) { failSave(path, bytes, how); });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QString shown;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&shown] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        answer.start(10);
+        // A close that never ends the program ends the loop all the same, with another code.
+        QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(-2); });
+        QTimer::singleShot(0, &window, &QWidget::close);
+        const int exitCode = qApp->exec();
+        answer.stop();
+
+        QCOMPARE(exitCode, 1);
+        QCOMPARE(shown, QString(message).replace(QStringLiteral("%1"), settingsPath()));
+        QCOMPARE(readSettings(), old);
+        QVERIFY(!window.timer1().isActive());
     }
 
     void sizedStatesAreRefused_data()

@@ -27,6 +27,7 @@ testPackages=(
     clang libclang-rt-14-dev clang-format-14
     dbus dbus-bin at-spi2-core python3-pyatspi
     libjpeg62-turbo-dev
+    faketime stress-ng
     "${packagingPackages[@]}"
 )
 

@@ -6,6 +6,16 @@
 
 namespace {
 
+// Whether a separator is punctuation: a word between hour and minute (the Tibetan "minute" of
+// dz_BT) would make the time too wide for its box and unreadable as a clock.
+bool isPunctuation(QStringView separator)
+{
+    for (const QChar character : separator)
+        if (character.isLetterOrNumber() || character.isMark())
+            return false;
+    return true;
+}
+
 // The separator that the locale's short time form puts after the hour.
 QString timeSeparatorOf(const QLocale& locale)
 {
@@ -21,7 +31,7 @@ QString timeSeparatorOf(const QLocale& locale)
     while (at < format.size() && format[at] != u'm' && format[at] != u'\'')
         separator += format[at++];
     separator = separator.trimmed();
-    return separator.isEmpty() ? QStringLiteral(":") : separator;
+    return separator.isEmpty() || !isPunctuation(separator) ? QStringLiteral(":") : separator;
 }
 
 // A clock's date reads better with the whole year, as desktop short dates give it. A plain scan
@@ -80,6 +90,15 @@ bool TimeCaption::update(qint64 utcSeconds, const QTime& localTime, const Captio
     m_hour = localTime.hour();
     m_minute = localTime.minute();
     m_text = timeText(localTime, locale);
+    return true;
+}
+
+bool DateCaption::update(const QDate& localDate, const CaptionLocale& locale)
+{
+    if (localDate == m_date)
+        return false;
+    m_date = localDate;
+    m_text = dateText(localDate, locale);
     return true;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
 #include <limits>
 
-class QDate;
 class QLocale;
 class QTime;
 
@@ -49,5 +49,19 @@ private:
     qint64 m_utcSeconds = std::numeric_limits<qint64>::min();
     int m_hour = -1;
     int m_minute = -1;
+    QString m_text;
+};
+
+// The date caption's text from day to day: rebuilt whenever the local date differs from the one
+// it shows, whether midnight passed, the machine woke the next day or the time zone changed.
+class DateCaption {
+public:
+    // Takes the local date of a reading; gives whether the text changed.
+    bool update(const QDate& localDate, const CaptionLocale& locale);
+
+    const QString& text() const { return m_text; }
+
+private:
+    QDate m_date;
     QString m_text;
 };

@@ -51,7 +51,7 @@ void LoadSettings(WindowState& state, const QString& path, const PictureLoader& 
     }
 }
 
-void SaveSettings(const WindowState& state, const QString& path)
+QByteArray settingsBytes(const WindowState& state)
 {
     const CaptionStyle& style = state.Label1.style;
     SettingsLines lines;
@@ -63,5 +63,29 @@ void SaveSettings(const WindowState& state, const QString& path)
     lines[StrikethroughLine] = booleanText(style.strikethrough);
     lines[ForeColorLine] = colorText(style.foreColor);
     lines[PicturePathLine] = pathLine(state.CommonDialog1.FileName);
-    writeSettingsFile(path, settingsFileBytes(lines));
+    return settingsFileBytes(lines);
+}
+
+void SaveSettings(const WindowState& state, const QString& path)
+{
+    SaveSettings(state, path, writeSettingsFile);
+}
+
+void SaveSettings(const WindowState& state, const QString& path, const SettingsWriter& write)
+{
+    write(path, settingsBytes(state));
+}
+
+bool ChoiceSaving::save(const WindowState& state, const QString& path, const SettingsWriter& write) noexcept
+{
+    try {
+        QByteArray bytes = settingsBytes(state);
+        if (bytes == m_fileBytes)
+            return true;
+        write(path, bytes);
+        m_fileBytes = std::move(bytes);
+        return true;
+    } catch (...) {
+        return false;
+    }
 }

@@ -7,7 +7,7 @@
 #include "core/twips.h"
 #include "dialogs/screencolor.h"
 #include "picture/pictureloader.h"
-#include "settings/settings.h"
+#include "settings/settingsfile.h"
 #include "window/captionlabel.h"
 #include "window/fixedstate.h"
 #include "window/imagebox.h"
@@ -75,6 +75,7 @@ Form1::Form1(const QString& settingsPath, QWidget* parent)
     , m_settingsPath(settingsPath)
     , m_locale(CaptionLocale::from(QLocale::system()))
     , m_clock(&QDateTime::currentSecsSinceEpoch)
+    , m_writeSettings(writeSettingsFile)
 {
     // First: Qt keeps the accessible interface it makes for an object, even before the window is done.
     installWindowAccessibility();
@@ -294,23 +295,28 @@ void Form1::Form_Load()
 {
     LoadSettings(
         m_state, m_settingsPath, [this](const QString& fileName) { return loadPictureForImage1(fileName); });
-    m_state.Label2.Caption = dateText(QDate::currentDate(), m_locale);
+    m_choiceSaving.remember(m_state);
+    m_dateCaption.update(QDate::currentDate(), m_locale);
+    m_state.Label2.Caption = m_dateCaption.text();
 }
 
 void Form1::Timer1_Timer()
 {
     // Reading the clock costs no system call; its local time reads the time zone, so it is worked
-    // out only when the second changes, which a minute change, a clock change or a resume all do.
+    // out only when the second changes, which a new minute or day, a clock change or a resume all do.
     const qint64 now = m_clock();
     if (!m_timeCaption.needsLocalTime(now))
         return;
-    if (m_timeCaption.update(now, QDateTime::fromSecsSinceEpoch(now).time(), m_locale))
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(now);
+    if (m_timeCaption.update(now, local.time(), m_locale))
         m_state.Label1.Caption = m_timeCaption.text();
+    if (m_dateCaption.update(local.date(), m_locale))
+        m_state.Label2.Caption = m_dateCaption.text();
 }
 
 void Form1::Form_UnLoad(qint16& /*Cancel*/)
 {
-    SaveSettings(m_state, m_settingsPath);
+    SaveSettings(m_state, m_settingsPath, m_writeSettings);
     m_pictureLoading.drop();
     m_state.Image1Picture = Picture();
     redraw();
@@ -342,14 +348,21 @@ Picture Form1::loadPictureForImage1(const QString& fileName) const
     return shared(loadPicture(fileName, Image1->pictureSize()));
 }
 
+void Form1::saveChoice()
+{
+    m_choiceSaving.save(m_state, m_settingsPath, m_writeSettings);
+}
+
 void Form1::Label1_DblClick()
 {
     changeCaptionColor(m_state, CommonDialog1);
+    saveChoice();
 }
 
 void Form1::Label2_DblClick()
 {
     changeCaptionFont(m_state, CommonDialog1);
+    saveChoice();
 }
 
 void Form1::Image1_DblClick()
@@ -357,4 +370,6 @@ void Form1::Image1_DblClick()
     // A large picture loads on a worker thread while the clock goes on; it is shown when it comes.
     changePicture(m_state, CommonDialog1,
         [this](const QString& fileName) { m_pictureLoading.start(fileName, Image1->pictureSize()); });
+    // The path is the choice; the picture may come later, or never.
+    saveChoice();
 }

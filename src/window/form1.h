@@ -5,6 +5,7 @@
 #include "core/windowstate.h"
 #include "dialogs/qtdialogpresenter.h"
 #include "picture/pictureloading.h"
+#include "settings/settings.h"
 #include "window/windowpart.h"
 
 #include <QTimer>
@@ -40,6 +41,8 @@ public:
     void tick();
     // The menu of the three commands while it is open, or null.
     QMenu* commandMenu() const;
+    // Tests make the settings file's writes fail their own way.
+    void setSettingsWriter(SettingsWriter write) { m_writeSettings = std::move(write); }
 
 protected:
     bool event(QEvent* event) override;
@@ -72,12 +75,16 @@ private:
     void followScreen();
 
     Picture loadPictureForImage1(const QString& fileName) const;
+    void saveChoice();
 
     WindowState m_state;
     const QString m_settingsPath;
     const CaptionLocale m_locale;
     TimeCaption m_timeCaption;
     std::function<qint64()> m_clock;
+    DateCaption m_dateCaption;
+    SettingsWriter m_writeSettings;
+    ChoiceSaving m_choiceSaving;
     ImageBox* Image1;
     CaptionLabel* Label1;
     CaptionLabel* Label2;

@@ -84,7 +84,7 @@ require_tools() {
 start_xvfb() {
     export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/runtime"
     mkdir -p "$HOME" "$XDG_CONFIG_HOME"
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
     local attempt
     for attempt in 1 2 3; do
         : >"$WORK/display"
@@ -103,6 +103,8 @@ start_xvfb() {
     export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANG=C.UTF-8 TZ=UTC
 }
 
+wm_lists_clients() { xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q '^_NET_CLIENT_LIST(WINDOW)'; }
+
 # The display and the window manager, private to this test: openbox, or the one named.
 start_display() {
     local manager=${1:-openbox}
@@ -115,6 +117,10 @@ start_display() {
     esac
     WM_PID=$!
     wait_until "$WAIT_SECONDS" wmctrl -m >/dev/null 2>&1 || fail "the window manager did not start on $DISPLAY"
+    # openbox names itself before it manages windows; a window mapped in between may stay
+    # unmanaged and unmapped. Its list of clients comes once it is ready for them.
+    wait_until "$WAIT_SECONDS" wm_lists_clients \
+        || fail "$manager on $DISPLAY did not set _NET_CLIENT_LIST within ${WAIT_SECONDS}s"
     log "display $DISPLAY with $manager"
 }
 
@@ -152,11 +158,13 @@ clock_window_shown() {
     [ -n "$CLOCK_WINDOW" ] && xwininfo -id "$CLOCK_WINDOW" 2>/dev/null | grep -q 'Map State: IsViewable'
 }
 
-# Starts the clock from a program folder and waits for its window.
+# Starts the clock from a program folder and waits for its window. Further arguments are a
+# command that execs the clock in its place, such as env with variables.
 start_clock() {
     local folder=$1
+    shift
     CLOCK_WINDOW=
-    (cd / && exec "$folder/sorvane") >>"$ARTIFACTS/sorvane.log" 2>&1 &
+    (cd / && exec "$@" "$folder/sorvane") >>"$ARTIFACTS/sorvane.log" 2>&1 &
     CLOCK_PID=$!
     wait_until "$WAIT_SECONDS" clock_window_shown \
         || fail "expected a window titled \"Sorvane\" within ${WAIT_SECONDS}s; windows seen: $(wmctrl -lp | tr '\n' ';')"
