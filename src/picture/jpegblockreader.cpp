@@ -118,6 +118,9 @@ private:
     qint64 m_end = 0;
 };
 
+// Codes up to this long are decoded with one look-up.
+constexpr int quickBits = 9;
+
 struct HuffmanTable {
     bool defined = false;
     // Whether the full decoder accepts it: its codes fit their lengths, and a DC table's values
@@ -126,6 +129,8 @@ struct HuffmanTable {
     std::array<int, 17> maxCode {};
     std::array<int, 17> valueOffset {};
     std::array<quint8, 256> values {};
+    // For each first quickBits bits, the length of the code they start with and its value, or 0.
+    std::array<quint16, 1 << quickBits> quick {};
 };
 
 void buildHuffmanTable(HuffmanTable& table, const std::array<int, 17>& counts, int total, bool dc)
@@ -150,6 +155,15 @@ void buildHuffmanTable(HuffmanTable& table, const std::array<int, 17>& counts, i
     if (dc
         && std::any_of(table.values.begin(), table.values.begin() + total, [](quint8 v) { return v > 15; }))
         table.usable = false;
+    if (!table.usable)
+        return;
+    for (int length = 1, index = 0; length <= quickBits; ++length) {
+        for (int i = 0; i < counts[length]; ++i, ++index) {
+            const int first = (index - table.valueOffset[length]) << (quickBits - length);
+            for (int j = 0; j < 1 << (quickBits - length); ++j)
+                table.quick[first + j] = quint16(length << 8 | table.values[index]);
+        }
+    }
 }
 
 void readHuffmanTables(ByteReader& bytes, int length, std::array<HuffmanTable, 4>& dcTables,
@@ -213,7 +227,9 @@ void cover(qint64 length, int shown, int blocks, int sampling, int maxSampling, 
     }
 }
 
-// One colour of the picture at the size shown, built up block by block.
+// One colour of the picture at the size shown, built up block by block. A block row is summed
+// across first, in one of four rows of its own (an MCU spans at most four), and goes down into
+// the picture when another row takes its place: a block then costs one or two additions.
 class ShownPlane {
 public:
     void prepare(qint64 width, qint64 height, const QSize& shown, int blocksWide, int blocksHigh, int h,
@@ -223,31 +239,58 @@ public:
         cover(width, shown.width(), blocksWide, h, maxH, m_columns, m_columnWeights);
         cover(height, shown.height(), blocksHigh, v, maxV, m_rows, m_rowWeights);
         m_sums.assign(size_t(shown.width()) * size_t(shown.height()), 0.0);
+        m_across.assign(size_t(shown.width()) * m_rowOf.size(), 0.0);
     }
 
     // Adds a block's level to every shown pixel under it, by the share of the pixel it covers.
     void add(int blockX, int blockY, double level)
     {
-        const Cover& columns = m_columns[blockX];
-        const Cover& rows = m_rows[blockY];
-        for (int y = 0; y < rows.count; ++y) {
-            const double rowLevel = level * m_rowWeights[rows.weights + y];
-            double* line = m_sums.data() + qsizetype(rows.first + y) * m_width + columns.first;
-            const double* weights = m_columnWeights.data() + columns.weights;
-            for (int x = 0; x < columns.count; ++x)
-                line[x] += rowLevel * weights[x];
+        const size_t slot = size_t(blockY) % m_rowOf.size();
+        if (m_rowOf[slot] != blockY) {
+            flush(slot);
+            m_rowOf[slot] = blockY;
         }
+        const Cover& columns = m_columns[blockX];
+        double* across = m_across.data() + slot * size_t(m_width) + columns.first;
+        const double* weights = m_columnWeights.data() + columns.weights;
+        for (int x = 0; x < columns.count; ++x)
+            across[x] += level * weights[x];
+    }
+
+    // Brings every row summed across into the picture.
+    void finish()
+    {
+        for (size_t slot = 0; slot < m_rowOf.size(); ++slot)
+            flush(slot);
     }
 
     double at(qsizetype pixel) const { return m_sums[pixel]; }
 
 private:
+    void flush(size_t slot)
+    {
+        if (m_rowOf[slot] < 0)
+            return;
+        const Cover& rows = m_rows[m_rowOf[slot]];
+        double* across = m_across.data() + slot * size_t(m_width);
+        for (int y = 0; y < rows.count; ++y) {
+            const double weight = m_rowWeights[rows.weights + y];
+            double* line = m_sums.data() + qsizetype(rows.first + y) * m_width;
+            for (int x = 0; x < m_width; ++x)
+                line[x] += across[x] * weight;
+        }
+        std::fill(across, across + m_width, 0.0);
+        m_rowOf[slot] = -1;
+    }
+
     int m_width = 0;
     std::vector<Cover> m_columns;
     std::vector<Cover> m_rows;
     std::vector<double> m_columnWeights;
     std::vector<double> m_rowWeights;
     std::vector<double> m_sums;
+    std::vector<double> m_across;
+    std::array<int, 4> m_rowOf { -1, -1, -1, -1 };
 };
 
 struct Component {
@@ -277,7 +320,7 @@ struct Frame {
 };
 
 // The middle of the values that bits below `lowBit` can still add to a coefficient.
-double middle(int lowBit)
+inline double middle(int lowBit)
 {
     return ((1 << lowBit) - 1) / 2.0;
 }
@@ -291,39 +334,45 @@ public:
     {
     }
 
-    int bit()
-    {
-        if (m_count == 0)
-            fill();
-        --m_count;
-        return (m_byte >> m_count) & 1;
-    }
-
     int bits(int count)
     {
-        int value = 0;
-        for (int i = 0; i < count; ++i)
-            value = value << 1 | bit();
+        if (count == 0)
+            return 0;
+        if (m_count < count)
+            refill();
+        const int value = int(m_bits >> (64 - count));
+        consume(count);
         return value;
     }
 
     // A damaged code reads as zero once seventeen bits have gone, as in the full decoder.
     int decode(const HuffmanTable& table)
     {
-        int code = 0;
-        for (int length = 1; length <= 16; ++length) {
-            code = code << 1 | bit();
-            if (code <= table.maxCode[length])
-                return table.values[quint8(code + table.valueOffset[length])];
+        if (m_count < 17)
+            refill();
+        const int quick = table.quick[m_bits >> (64 - quickBits)];
+        if (quick) {
+            consume(quick >> 8);
+            return quick & 0xFF;
         }
-        bit();
+        for (int length = quickBits + 1; length <= 16; ++length) {
+            const int code = int(m_bits >> (64 - length));
+            if (code <= table.maxCode[length]) {
+                consume(length);
+                return table.values[quint8(code + table.valueOffset[length])];
+            }
+        }
+        consume(17);
         return 0;
     }
 
-    // At a restart point: the rest of the byte is padding, then the restart marker expected.
+    // At a restart point: the rest of the data before it is passed over, then the restart
+    // marker expected.
     void restart(int& expected)
     {
+        m_bits = 0;
         m_count = 0;
+        m_padding = 0;
         if (m_marker == 0)
             m_marker = m_bytes.nextMarker();
         if (m_marker == 0xD0 + expected)
@@ -341,22 +390,38 @@ public:
     int marker() const { return m_marker; }
 
 private:
-    void fill()
+    // Fills the buffer to more than 56 bits, with zeros past a marker.
+    void refill()
     {
-        m_count = 8;
-        if (m_marker == 0) {
-            m_byte = m_bytes.byte();
-            if (m_byte != 0xFF)
-                return;
-            int code = m_bytes.byte();
-            while (code == 0xFF)
-                code = m_bytes.byte();
-            if (code == 0)
-                return;
-            m_marker = code;
+        while (m_count <= 56) {
+            int byte = 0;
+            if (m_marker == 0) {
+                byte = m_bytes.byte();
+                if (byte == 0xFF) {
+                    int code = m_bytes.byte();
+                    while (code == 0xFF)
+                        code = m_bytes.byte();
+                    if (code != 0) {
+                        m_marker = code;
+                        byte = 0;
+                    }
+                }
+            }
+            if (m_marker != 0)
+                m_padding += 8;
+            m_bits |= quint64(byte) << (56 - m_count);
+            m_count += 8;
         }
-        m_byte = 0;
-        m_outOfData = true;
+    }
+
+    void consume(int count)
+    {
+        m_bits <<= count;
+        m_count -= count;
+        if (m_count < m_padding) {
+            m_outOfData = true;
+            m_padding = m_count;
+        }
     }
 
     // The wrong marker at a restart point: keep it for later when it is one of the next two
@@ -380,8 +445,10 @@ private:
     }
 
     ByteReader& m_bytes;
-    int m_byte = 0;
+    // The next bits from the top; the lowest m_padding of the m_count held are zeros past a marker.
+    quint64 m_bits = 0;
     int m_count = 0;
+    int m_padding = 0;
     int m_marker = 0;
     bool m_outOfData = false;
 };
@@ -393,6 +460,9 @@ struct ScanPart {
     // Whether its values still add to the picture: a colour's first DC scan, or a refinement of
     // bits not read before.
     bool adds = false;
+    double levelPerUnit = 0;
+    double lowest = 0;
+    double highest = 0;
 };
 
 // One DC scan, first or refining, each block's value added to the pixels shown. Gives the marker
@@ -408,9 +478,24 @@ int readDcScan(ByteReader& bytes, const Frame& frame, std::vector<ScanPart>& par
     const int mcusHigh
         = interleaved ? (frame.height + 8 * frame.maxV - 1) / (8 * frame.maxV) : only.blocksHigh;
     const qint64 mcus = qint64(mcusWide) * mcusHigh;
+    for (ScanPart& part : parts) {
+        // A DC coefficient is eight times its block's mean, around a level of 128.
+        part.levelPerUnit = part.component->quantizer / 8.0;
+        // Until the bits below are read the value lies in the middle of what they can add. A
+        // block shows no level outside 0 to 255, give or take them.
+        const double slack = low ? (middle(low) + 0.5) * part.levelPerUnit : 0.0;
+        part.lowest = -128 - slack;
+        part.highest = 127 + slack;
+    }
     int untilRestart = restartInterval;
     int expected = 0;
-    for (qint64 mcu = 0; mcu < mcus; ++mcu) {
+    int mcuX = 0;
+    int mcuY = 0;
+    for (qint64 mcu = 0; mcu < mcus; ++mcu, ++mcuX) {
+        if (mcuX == mcusWide) {
+            mcuX = 0;
+            ++mcuY;
+        }
         if (restartInterval) {
             if (untilRestart == 0) {
                 bits.restart(expected);
@@ -426,21 +511,19 @@ int readDcScan(ByteReader& bytes, const Frame& frame, std::vector<ScanPart>& par
                 break;
             mcu += untilRestart;
             untilRestart = 0;
+            mcuX = int(mcu % mcusWide);
+            mcuY = int(mcu / mcusWide);
             continue;
         }
-        const int mcuX = int(mcu % mcusWide);
-        const int mcuY = int(mcu / mcusWide);
         for (ScanPart& part : parts) {
             Component& component = *part.component;
             const int h = interleaved ? component.h : 1;
             const int v = interleaved ? component.v : 1;
-            // A DC coefficient is eight times its block's mean, around a level of 128.
-            const double levelPerUnit = component.quantizer / 8.0;
             for (int y = 0; y < v; ++y) {
                 for (int x = 0; x < h; ++x) {
                     double level = 0;
                     if (refining) {
-                        level = bits.bit() ? (1 << low) * levelPerUnit : 0.0;
+                        level = bits.bits(1) ? (1 << low) * part.levelPerUnit : 0.0;
                     } else {
                         const int category = bits.decode(*part.table);
                         int difference = bits.bits(category);
@@ -452,20 +535,20 @@ int readDcScan(ByteReader& bytes, const Frame& frame, std::vector<ScanPart>& par
                         part.prediction += difference;
                         // Kept in 16 bits, as the full decoder keeps it.
                         const int coefficient = qint16(quint32(part.prediction) << low);
-                        // Until the bits below are read the value lies in the middle of what they
-                        // can add. A block shows no level outside 0 to 255, give or take them.
-                        const double slack = low ? (middle(low) + 0.5) * levelPerUnit : 0.0;
                         level = std::clamp(
-                            (coefficient + middle(low)) * levelPerUnit, -128 - slack, 127 + slack);
+                            (coefficient + middle(low)) * part.levelPerUnit, part.lowest, part.highest);
                     }
                     const int blockX = mcuX * h + x;
                     const int blockY = mcuY * v + y;
-                    if (part.adds && blockX < component.blocksWide && blockY < component.blocksHigh)
+                    if (part.adds && level != 0 && blockX < component.blocksWide
+                        && blockY < component.blocksHigh)
                         component.plane.add(blockX, blockY, level);
                 }
             }
         }
     }
+    for (ScanPart& part : parts)
+        part.component->plane.finish();
     return bits.marker();
 }
 
