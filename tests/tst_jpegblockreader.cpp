@@ -583,7 +583,8 @@ private Q_SLOTS:
         QCOMPARE(image.size(), size);
         const Levels ours = levelsOf(image);
         const double decibels = psnr(ours, fullDecodeShrunk(jpeg, size));
-        QVERIFY2(decibels >= 38, qPrintable(QStringLiteral("PSNR %1 dB").arg(decibels)));
+        qInfo("PSNR %.1f dB", decibels);
+        QVERIFY2(decibels >= 40, qPrintable(QStringLiteral("PSNR %1 dB").arg(decibels)));
         // The damage shows, or does not, as in the full decode.
         Encoding encoding;
         encoding.restartInterval = 4;
@@ -595,20 +596,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QSize>("claimed");
         QTest::addColumn<unsigned int>("restartInterval");
-        QTest::newRow("24000 x 16000") << QSize(24000, 16000) << 0u;
-        QTest::newRow("40000 x 30000") << QSize(40000, 30000) << 0u;
-        QTest::newRow("65535 x 65535") << QSize(65535, 65535) << 0u;
-        QTest::newRow("65500 x 65500, a restart every block") << QSize(65500, 65500) << 1u;
+        QTest::addColumn<bool>("shown");
+        // Shown grey past the few blocks the file holds, as the full decoder shows it.
+        QTest::newRow("24000 x 16000") << QSize(24000, 16000) << 0u << true;
+        QTest::newRow("40000 x 30000") << QSize(40000, 30000) << 0u << true;
+        // Larger than the full decoder reads.
+        QTest::newRow("65535 x 65535") << QSize(65535, 65535) << 0u << false;
+        QTest::newRow("65500 x 65500, a restart every block") << QSize(65500, 65500) << 1u << true;
         // Too few blocks down to fill the box, yet far too many for the full decoder.
-        QTest::newRow("60000 x 1000") << QSize(60000, 1000) << 0u;
+        QTest::newRow("60000 x 1000") << QSize(60000, 1000) << 0u << true;
     }
 
-    // A small file whose header claims a huge picture starts quickly and adds little memory,
-    // shown or refused.
+    // A small file whose header claims a huge picture starts quickly and adds little memory.
     void boundedWhateverTheFileClaims()
     {
         QFETCH(QSize, claimed);
         QFETCH(unsigned int, restartInterval);
+        QFETCH(bool, shown);
         Encoding encoding;
         encoding.quality = 75;
         encoding.restartInterval = restartInterval;
@@ -635,6 +639,7 @@ private Q_SLOTS:
             outcome = failure.description();
         }
         const qint64 elapsed = clock.elapsed();
+        QVERIFY2((outcome == QStringLiteral("shown")) == shown, qPrintable(outcome));
 #ifndef SORVANE_SANITIZED
         const qint64 added = peakBytes.load() - before;
         qInfo("%s: %lld ms, %.1f MiB added at the peak", qPrintable(outcome), elapsed, added / 1048576.0);
