@@ -42,19 +42,28 @@ testWithSanitizers() {
         ctest --test-dir build-asan --output-on-failure
 }
 
-# The settings file reader under libFuzzer, built with clang: the committed corpus once, then
-# new inputs for a bounded time. SORVANE_FUZZ_SECONDS sets how long.
-fuzzSettingsReader() {
+# The settings file reader and the JPEG block reader under libFuzzer, built with clang: the
+# committed corpora once, then new inputs for a bounded time, two fifths of it on the settings
+# reader. SORVANE_FUZZ_SECONDS sets how long in all. The block reader may allocate no more than
+# the 64 MiB a picture may add, whatever size a file claims.
+fuzzReaders() {
     cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DSORVANE_FUZZ=ON -DSORVANE_E2E=OFF -DSORVANE_PACKAGE_TEST=OFF \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
-    cmake --build build-fuzz -j"$(nproc)" --target fuzz_settings
+    cmake --build build-fuzz -j"$(nproc)" --target fuzz_settings fuzz_jpegblockreader
     ctest --test-dir build-fuzz -L fuzz --output-on-failure
+    local total=${SORVANE_FUZZ_SECONDS:-75}
+    local settingsSeconds=$((total * 2 / 5))
     local found
     found=$(mktemp -d)
-    build-fuzz/tests/fuzz/fuzz_settings -max_total_time="${SORVANE_FUZZ_SECONDS:-75}" -timeout=5 \
+    build-fuzz/tests/fuzz/fuzz_settings -max_total_time="$settingsSeconds" -timeout=5 \
         -rss_limit_mb=1024 -max_len=70000 -dict=tests/fuzz/settings.dict -artifact_prefix=build-fuzz/ \
         "$found" tests/fuzz/corpus
+    rm -rf "$found"
+    found=$(mktemp -d)
+    build-fuzz/tests/fuzz/fuzz_jpegblockreader -max_total_time="$((total - settingsSeconds))" -timeout=5 \
+        -rss_limit_mb=1024 -malloc_limit_mb=64 -max_len=20000 -dict=tests/fuzz/jpeg.dict \
+        -artifact_prefix=build-fuzz/ "$found" tests/fuzz/jpeg-corpus
     rm -rf "$found"
 }
 
@@ -63,7 +72,7 @@ stages=(
     checkFormatting
     buildProgram
     runTests
-    fuzzSettingsReader
+    fuzzReaders
     testWithSanitizers
 )
 

@@ -1,0 +1,659 @@
+#include "core/failure.h"
+#include "picture/jpegblockreader.h"
+#include "picture/pictureloader.h"
+#include "testfiles.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <jpeglib.h>
+#include <malloc.h>
+#include <vector>
+
+#ifndef SORVANE_SANITIZED
+// Every allocation of the process counted, so that the memory a load adds at its peak is a figure
+// that does not hang on the page cache or on what the allocator kept from before. The sanitizers
+// bring allocators of their own, so there the bound is not checked.
+namespace {
+std::atomic<qint64> liveBytes { 0 };
+std::atomic<qint64> peakBytes { 0 };
+
+void allocated(void* block)
+{
+    if (!block)
+        return;
+    const qint64 live = liveBytes += qint64(malloc_usable_size(block));
+    qint64 peak = peakBytes.load();
+    while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) { }
+}
+
+void released(void* block)
+{
+    if (block)
+        liveBytes -= qint64(malloc_usable_size(block));
+}
+} // namespace
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* block);
+
+void* malloc(size_t size)
+{
+    void* block = __libc_malloc(size);
+    allocated(block);
+    return block;
+}
+void* calloc(size_t count, size_t size)
+{
+    void* block = __libc_calloc(count, size);
+    allocated(block);
+    return block;
+}
+void* realloc(void* old, size_t size)
+{
+    released(old);
+    void* block = __libc_realloc(old, size);
+    allocated(block ? block : (size ? old : nullptr));
+    return block;
+}
+void* memalign(size_t alignment, size_t size)
+{
+    void* block = __libc_memalign(alignment, size);
+    allocated(block);
+    return block;
+}
+void* aligned_alloc(size_t alignment, size_t size)
+{
+    return memalign(alignment, size);
+}
+int posix_memalign(void** result, size_t alignment, size_t size)
+{
+    *result = memalign(alignment, size);
+    return *result ? 0 : 12; // ENOMEM
+}
+void free(void* block)
+{
+    released(block);
+    __libc_free(block);
+}
+}
+#endif
+
+namespace {
+
+const QSize shownSize(321, 241);
+
+// How libjpeg is asked to write a progressive file.
+struct Encoding {
+    int quality = 90;
+    // 444, 422 or 420 for YCbCr, 0 for grey, 1 for RGB with an Adobe segment.
+    int sampling = 420;
+    unsigned int restartInterval = 0;
+    std::vector<jpeg_scan_info> script;
+};
+
+// Each colour's block means first, short of their four lowest bits, then refined bit by bit after
+// all the detail: the scan script under which the block means need their refinements most.
+std::vector<jpeg_scan_info> dcInFiveSteps()
+{
+    return {
+        { 3, { 0, 1, 2 }, 0, 0, 0, 4 },
+        { 1, { 0 }, 1, 63, 0, 0 },
+        { 1, { 1 }, 1, 63, 0, 0 },
+        { 1, { 2 }, 1, 63, 0, 0 },
+        { 3, { 0, 1, 2 }, 0, 0, 4, 3 },
+        { 3, { 0, 1, 2 }, 0, 0, 3, 2 },
+        { 3, { 0, 1, 2 }, 0, 0, 2, 1 },
+        { 3, { 0, 1, 2 }, 0, 0, 1, 0 },
+    };
+}
+
+// A scan of its own for each colour's block means.
+std::vector<jpeg_scan_info> scanPerColour()
+{
+    return {
+        { 1, { 0 }, 0, 0, 0, 0 },
+        { 1, { 1 }, 0, 0, 0, 0 },
+        { 1, { 2 }, 0, 0, 0, 0 },
+        { 1, { 0 }, 1, 63, 0, 0 },
+        { 1, { 1 }, 1, 63, 0, 0 },
+        { 1, { 2 }, 1, 63, 0, 0 },
+    };
+}
+
+QByteArray progressive(const QImage& picture, const Encoding& encoding)
+{
+    const bool grey = encoding.sampling == 0;
+    const QImage image = picture.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_compress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &bytes, &size);
+    info.image_width = JDIMENSION(image.width());
+    info.image_height = JDIMENSION(image.height());
+    info.input_components = grey ? 1 : 3;
+    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    if (encoding.sampling == 1)
+        jpeg_set_colorspace(&info, JCS_RGB);
+    jpeg_set_quality(&info, encoding.quality, TRUE);
+    if (encoding.sampling >= 420) {
+        info.comp_info[0].h_samp_factor = encoding.sampling == 444 ? 1 : 2;
+        info.comp_info[0].v_samp_factor = encoding.sampling == 420 ? 2 : 1;
+    } else if (!grey) {
+        info.comp_info[0].h_samp_factor = 1;
+        info.comp_info[0].v_samp_factor = 1;
+    }
+    jpeg_simple_progression(&info);
+    if (!encoding.script.empty()) {
+        info.scan_info = encoding.script.data();
+        info.num_scans = int(encoding.script.size());
+    }
+    info.restart_interval = encoding.restartInterval;
+    jpeg_start_compress(&info, TRUE);
+    for (int y = 0; y < image.height(); ++y) {
+        JSAMPROW row = const_cast<JSAMPROW>(image.constScanLine(y));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray result(reinterpret_cast<const char*>(bytes), qsizetype(size));
+    std::free(bytes);
+    return result;
+}
+
+// Like a photograph: broad soft colours, a few sharp edges and fine grain.
+QImage scenery(const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    quint32 noise = 12345;
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const double v = double(y) / size.height();
+        for (int x = 0; x < size.width(); ++x) {
+            const double u = double(x) / size.width();
+            noise = noise * 1664525u + 1013904223u;
+            const int grain = int(noise >> 27) - 16;
+            const bool stripe = int(u * 7.3 + v * 2.1) % 2 == 0;
+            const double r = 130 + 90 * std::sin(6 * u + 1) + (stripe ? 25 : -25);
+            const double g = 120 + 80 * std::sin(5 * v + 2 * u);
+            const double b = 110 + 100 * std::cos(4 * u - 3 * v) + (u > 0.61 && v < 0.37 ? 60 : 0);
+            line[x] = qRgb(std::clamp(int(r) + grain, 0, 255), std::clamp(int(g) + grain, 0, 255),
+                std::clamp(int(b) + grain, 0, 255));
+        }
+    }
+    return image;
+}
+
+// Dark left of column `edgeX` and above row `edgeY`, light elsewhere: each edge off the 8-pixel
+// grid, so that it falls inside a block.
+QImage edges(const QSize& size, int edgeX, int edgeY)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = x < edgeX || y < edgeY ? qRgb(40, 60, 30) : qRgb(220, 200, 230);
+    }
+    return image;
+}
+
+// A picture's colours as numbers, row by row, three to a pixel.
+struct Levels {
+    QSize size;
+    std::vector<double> values;
+    double at(int x, int y, int channel) const
+    {
+        return values[(size_t(y) * size.width() + x) * 3 + channel];
+    }
+};
+
+Levels levelsOf(const QImage& image)
+{
+    Levels levels { image.size(), {} };
+    levels.values.reserve(size_t(image.width()) * image.height() * 3);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            levels.values.insert(
+                levels.values.end(), { double(qRed(pixel)), double(qGreen(pixel)), double(qBlue(pixel)) });
+        }
+    }
+    return levels;
+}
+
+// For each pixel shown along one side, the source pixels under it and the share of it each covers.
+std::vector<std::vector<std::pair<int, double>>> areaWeights(int length, int shown)
+{
+    std::vector<std::vector<std::pair<int, double>>> weights(shown);
+    for (int i = 0; i < shown; ++i) {
+        const double start = double(i) * length / shown;
+        const double end = double(i + 1) * length / shown;
+        for (int s = int(start); s < end && s < length; ++s) {
+            const double overlap = std::min(end, s + 1.0) - std::max(start, double(s));
+            if (overlap > 0)
+                weights[i].push_back({ s, overlap / (end - start) });
+        }
+    }
+    return weights;
+}
+
+// The full decode shrunk by the area each shown pixel covers: the filter the block reader applies
+// to its blocks, here applied to every pixel.
+Levels fullDecodeShrunk(const QByteArray& jpeg, const QSize& size)
+{
+    QBuffer buffer;
+    buffer.setData(jpeg);
+    QImageReader reader(&buffer, "jpeg");
+    const QImage full = reader.read().convertToFormat(QImage::Format_RGB32);
+    if (full.isNull())
+        qFatal("The full decoder read no picture: %s", qPrintable(reader.errorString()));
+    const auto columns = areaWeights(full.width(), size.width());
+    const auto rows = areaWeights(full.height(), size.height());
+    std::vector<double> across(size_t(full.height()) * size.width() * 3, 0.0);
+    for (int y = 0; y < full.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(full.constScanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            double* out = &across[(size_t(y) * size.width() + x) * 3];
+            for (const auto& [s, w] : columns[x]) {
+                out[0] += w * qRed(line[s]);
+                out[1] += w * qGreen(line[s]);
+                out[2] += w * qBlue(line[s]);
+            }
+        }
+    }
+    Levels levels { size, std::vector<double>(size_t(size.width()) * size.height() * 3, 0.0) };
+    for (int y = 0; y < size.height(); ++y) {
+        for (const auto& [s, w] : rows[y]) {
+            for (int i = 0; i < size.width() * 3; ++i)
+                levels.values[size_t(y) * size.width() * 3 + i]
+                    += w * across[size_t(s) * size.width() * 3 + i];
+        }
+    }
+    return levels;
+}
+
+QImage blockMeans(const QByteArray& jpeg, const QSize& size)
+{
+    QBuffer buffer;
+    buffer.setData(jpeg);
+    buffer.open(QIODevice::ReadOnly);
+    return readJpegBlockMeans(buffer, size);
+}
+
+// Peak signal to noise ratio over every channel, in dB.
+double psnr(const Levels& ours, const Levels& theirs)
+{
+    double squares = 0;
+    for (size_t i = 0; i < ours.values.size(); ++i)
+        squares += (ours.values[i] - theirs.values[i]) * (ours.values[i] - theirs.values[i]);
+    const double mean = squares / double(ours.values.size());
+    return mean == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mean);
+}
+
+std::array<double, 3> meanColour(const Levels& levels)
+{
+    std::array<double, 3> sums {};
+    for (size_t i = 0; i < levels.values.size(); ++i)
+        sums[i % 3] += levels.values[i];
+    const double count = double(levels.values.size() / 3);
+    return { sums[0] / count, sums[1] / count, sums[2] / count };
+}
+
+// Where a dark-to-light step lies along a row (or a column), in shown pixels from its start:
+// the count of pixels dark, each pixel counted by how much of it is.
+double stepAt(const Levels& levels, bool alongRow, int at, int channel)
+{
+    const int length = alongRow ? levels.size.width() : levels.size.height();
+    const auto value
+        = [&](int i) { return alongRow ? levels.at(i, at, channel) : levels.at(at, i, channel); };
+    const double dark = value(0);
+    const double light = value(length - 1);
+    double darkPixels = 0;
+    for (int i = 0; i < length; ++i)
+        darkPixels += std::clamp((light - value(i)) / (light - dark), 0.0, 1.0);
+    return darkPixels;
+}
+
+// The offset of the nth restart marker inside the first scan's data.
+qsizetype nthRestartInFirstScan(const QByteArray& jpeg, int n)
+{
+    qsizetype at = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+    at += 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2);
+    for (int seen = 0; at + 1 < jpeg.size(); ++at) {
+        if (quint8(jpeg[at]) == 0xFF && quint8(jpeg[at + 1]) >= 0xD0 && quint8(jpeg[at + 1]) <= 0xD7
+            && seen++ == n)
+            return at;
+    }
+    qFatal("The first scan has no restart marker %d", n);
+}
+
+// The segment that starts at `at`, marker and length included.
+QByteArray segmentAt(const QByteArray& jpeg, qsizetype at)
+{
+    return jpeg.mid(at, 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2));
+}
+
+// The file with its colours named 1, 2 and 3 in the frame header and every scan header, as
+// YCbCr files name them, so that only an Adobe segment can tell that they are RGB.
+QByteArray numberedComponents(const QByteArray& jpeg)
+{
+    QByteArray result = jpeg;
+    qsizetype at = 2;
+    while (at + 4 <= result.size()) {
+        const int code = quint8(result[at + 1]);
+        if (code == 0xD9)
+            break;
+        const qsizetype length = qFromBigEndian<quint16>(result.constData() + at + 2);
+        if (code == 0xC2) {
+            for (int i = 0; i < quint8(result[at + 9]); ++i)
+                result[at + 10 + 3 * i] = char(1 + i);
+        } else if (code == 0xDA) {
+            for (int i = 0; i < quint8(result[at + 4]); ++i) {
+                char& id = result[at + 5 + 2 * i];
+                id = char(id == 'R' ? 1 : id == 'G' ? 2 : 3);
+            }
+        }
+        at += 2 + length;
+        if (code == 0xDA) {
+            // Past the scan's data: to a marker that is neither a stuffed zero nor a restart.
+            while (at + 1 < result.size()
+                && !(quint8(result[at]) == 0xFF && quint8(result[at + 1]) != 0
+                    && (quint8(result[at + 1]) < 0xD0 || quint8(result[at + 1]) > 0xD7)))
+                ++at;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+// The progressive JPEG block reader against the full decoder, shrunk with the same filter, and
+// against files that claim sizes no decoder should hold in memory.
+class TestJpegBlockReader : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_folder.isValid());
+#ifndef SORVANE_SANITIZED
+        // The counter sees what the program allocates.
+        const qint64 before = liveBytes.load();
+        peakBytes = before;
+        void* probe = std::malloc(1 << 20);
+        QVERIFY(peakBytes.load() - before >= 1 << 20);
+        std::free(probe);
+#endif
+    }
+
+    void matchesTheFullDecoder_data()
+    {
+        QTest::addColumn<QSize>("pictureSize");
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<int>("sampling");
+        QTest::addColumn<int>("script");
+        QTest::addColumn<double>("leastPsnr");
+        // At quality 10 the lowest bit of the means, read in a later scan, is worth 10 levels; with
+        // Al = 4 the four bits held back to the end are worth 150. The PSNR stays above 42 dB
+        // (43.9 to 49.9 dB here), where rounding the blocks' spans down gave about 31.
+        QTest::newRow("quality 10") << QSize(2700, 2000) << 10 << 420 << 0 << 42.0;
+        QTest::newRow("quality 10, Al = 4") << QSize(2700, 2000) << 10 << 420 << 1 << 42.0;
+        QTest::newRow("quality 90, Al = 4") << QSize(2700, 2000) << 90 << 444 << 1 << 42.0;
+        QTest::newRow("a scan per colour") << QSize(2700, 2000) << 90 << 420 << 2 << 42.0;
+        QTest::newRow("4:4:4") << QSize(2701, 1999) << 90 << 444 << 0 << 42.0;
+        QTest::newRow("4:2:2") << QSize(2699, 2003) << 90 << 422 << 0 << 42.0;
+        QTest::newRow("4:2:0, odd sizes") << QSize(2701, 1999) << 75 << 420 << 0 << 42.0;
+        QTest::newRow("grey") << QSize(2700, 2000) << 75 << 0 << 0 << 42.0;
+        QTest::newRow("RGB") << QSize(2700, 2000) << 75 << 1 << 0 << 42.0;
+    }
+
+    // The mean colour within a level of the full decoder's, and every pixel close to it.
+    void matchesTheFullDecoder()
+    {
+        QFETCH(QSize, pictureSize);
+        QFETCH(int, quality);
+        QFETCH(int, sampling);
+        QFETCH(int, script);
+        QFETCH(double, leastPsnr);
+        Encoding encoding;
+        encoding.quality = quality;
+        encoding.sampling = sampling;
+        if (script == 1)
+            encoding.script = dcInFiveSteps();
+        else if (script == 2)
+            encoding.script = scanPerColour();
+        const QByteArray jpeg = progressive(scenery(pictureSize), encoding);
+        const QImage image = blockMeans(jpeg, shownSize);
+        QCOMPARE(image.size(), shownSize);
+        const Levels ours = levelsOf(image);
+        const Levels full = fullDecodeShrunk(jpeg, shownSize);
+        const auto oursMean = meanColour(ours);
+        const auto fullMean = meanColour(full);
+        const double decibels = psnr(ours, full);
+        qInfo("PSNR %.1f dB; mean colour %.2f %.2f %.2f against %.2f %.2f %.2f", decibels, oursMean[0],
+            oursMean[1], oursMean[2], fullMean[0], fullMean[1], fullMean[2]);
+        for (int channel = 0; channel < 3; ++channel)
+            QVERIFY2(std::abs(oursMean[channel] - fullMean[channel]) <= 1.0, "a mean colour is off");
+        QVERIFY2(decibels >= leastPsnr, qPrintable(QStringLiteral("PSNR %1 dB").arg(decibels)));
+    }
+
+    void edgesLandWhereTheyAre_data()
+    {
+        QTest::addColumn<QSize>("pictureSize");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("sampling");
+        QTest::addColumn<int>("edgeX");
+        QTest::addColumn<int>("edgeY");
+        QTest::newRow("a block to a pixel") << QSize(2700, 2000) << shownSize << 444 << 155 << 1003;
+        QTest::newRow("a block to a pixel, 4:2:0") << QSize(2700, 2000) << shownSize << 420 << 1419 << 179;
+        QTest::newRow("a block and a half to a pixel")
+            << QSize(3852, 2892) << shownSize << 420 << 2389 << 1461;
+        QTest::newRow("eight blocks to a pixel") << QSize(4000, 3000) << QSize(62, 47) << 420 << 1733 << 2205;
+        QTest::newRow("tall box") << QSize(2700, 2000) << QSize(30, 200) << 420 << 1011 << 1437;
+    }
+
+    // An edge inside a block lands within half a shown pixel of where it is.
+    void edgesLandWhereTheyAre()
+    {
+        QFETCH(QSize, pictureSize);
+        QFETCH(QSize, size);
+        QFETCH(int, sampling);
+        QFETCH(int, edgeX);
+        QFETCH(int, edgeY);
+        QVERIFY(edgeX % 8 != 0 && edgeY % 8 != 0);
+        Encoding encoding;
+        encoding.sampling = sampling;
+        const QByteArray jpeg = progressive(edges(pictureSize, edgeX, edgeY), encoding);
+        const QImage image = blockMeans(jpeg, size);
+        QCOMPARE(image.size(), size);
+        const Levels ours = levelsOf(image);
+        const double wantX = double(edgeX) * size.width() / pictureSize.width();
+        const double wantY = double(edgeY) * size.height() / pictureSize.height();
+        for (int channel = 0; channel < 3; ++channel) {
+            // Measured in the light half of the other side, along a row and down a column.
+            const double x = stepAt(ours, true, size.height() - 2, channel);
+            const double y = stepAt(ours, false, size.width() - 2, channel);
+            QVERIFY2(std::abs(x - wantX) <= 0.5 && std::abs(y - wantY) <= 0.5,
+                qPrintable(QStringLiteral("edges at %1, %2; they are at %3, %4")
+                               .arg(x)
+                               .arg(y)
+                               .arg(wantX)
+                               .arg(wantY)));
+        }
+    }
+
+    void coloursAsTheMarkersSay_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<double>("leastPsnr");
+        Encoding rgb;
+        rgb.sampling = 1;
+        const QByteArray stored = progressive(scenery(QSize(2700, 2000)), rgb);
+        const qsizetype adobeAt = stored.indexOf(QByteArray("\xFF\xEE", 2));
+        QVERIFY(adobeAt > 0);
+        const QByteArray adobe = segmentAt(stored, adobeAt);
+        QByteArray without = stored;
+        without.remove(adobeAt, adobe.size());
+        const qsizetype frameAt = without.indexOf(QByteArray("\xFF\xC2", 2));
+        const qsizetype afterFrame = frameAt + segmentAt(without, frameAt).size();
+        const qsizetype firstScan = without.indexOf(QByteArray("\xFF\xDA", 2));
+        const QByteArray jfif("\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 18);
+
+        QTest::newRow("Adobe segment first") << stored << 40.0;
+        QTest::newRow("Adobe segment after the frame header")
+            << QByteArray(without).insert(afterFrame, adobe) << 40.0;
+        QTest::newRow("Adobe segment just before the first scan")
+            << QByteArray(without).insert(firstScan, adobe) << 40.0;
+        // The components are named R, G and B.
+        QTest::newRow("no Adobe segment") << without << 40.0;
+        const QByteArray numbered = numberedComponents(without);
+        const qsizetype numberedFrame = numbered.indexOf(QByteArray("\xFF\xC2", 2));
+        QTest::newRow("colours numbered, Adobe segment after the frame header")
+            << QByteArray(numbered).insert(numberedFrame + segmentAt(numbered, numberedFrame).size(), adobe)
+            << 40.0;
+        // A JFIF segment says YCbCr whatever else does: the colours then clip in places. Taken the
+        // other way the picture would be some 20 dB off.
+        QTest::newRow("JFIF and Adobe segments") << QByteArray(stored).insert(2, jfif) << 36.0;
+        QTest::newRow("JFIF segment, components named R, G, B")
+            << QByteArray(without).insert(2, jfif) << 36.0;
+    }
+
+    void coloursAsTheMarkersSay()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(double, leastPsnr);
+        const QImage image = blockMeans(jpeg, shownSize);
+        QCOMPARE(image.size(), shownSize);
+        const Levels ours = levelsOf(image);
+        const double decibels = psnr(ours, fullDecodeShrunk(jpeg, shownSize));
+        QVERIFY2(decibels >= leastPsnr, qPrintable(QStringLiteral("PSNR %1 dB").arg(decibels)));
+    }
+
+    void restartDamageAsTheFullDecoderReadsIt_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<bool>("whole");
+        Encoding encoding;
+        encoding.restartInterval = 4;
+        const QByteArray intact = progressive(scenery(QSize(1600, 1200)), encoding);
+        const qsizetype at = nthRestartInFirstScan(intact, 300);
+        const auto renumbered = [&](int by) {
+            QByteArray damaged = intact;
+            damaged[at + 1] = char(0xD0 + (quint8(intact[at + 1]) - 0xD0 + by) % 8);
+            return damaged;
+        };
+        QTest::newRow("intact") << intact << true;
+        // Neither one of the next two nor of the last two: taken for the one expected.
+        QTest::newRow("numbered 4 on") << renumbered(4) << true;
+        QTest::newRow("stray bytes before a marker")
+            << QByteArray(intact).insert(at, "\x12\x34\x56", 3) << true;
+        // One interval left grey and the next read one place late, then back in step.
+        QTest::newRow("numbered 1 on") << renumbered(1) << false;
+        QTest::newRow("numbered 2 on") << renumbered(2) << false;
+        // The next interval passed over and left grey.
+        QTest::newRow("numbered 1 back") << renumbered(7) << false;
+        QTest::newRow("marker lost") << QByteArray(intact).remove(at, 2) << false;
+        // A scan's data that runs into the next restart marker early.
+        QTest::newRow("data cut short") << QByteArray(intact).remove(at - 6, 6) << false;
+    }
+
+    // Damaged restart markers shown as the full decoder shows them, not refused.
+    void restartDamageAsTheFullDecoderReadsIt()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(bool, whole);
+        const QSize size(200, 150);
+        const QImage image = blockMeans(jpeg, size);
+        QCOMPARE(image.size(), size);
+        const Levels ours = levelsOf(image);
+        const double decibels = psnr(ours, fullDecodeShrunk(jpeg, size));
+        qInfo("PSNR %.1f dB", decibels);
+        QVERIFY2(decibels >= 40, qPrintable(QStringLiteral("PSNR %1 dB").arg(decibels)));
+        // The damage shows, or does not, as in the full decode.
+        Encoding encoding;
+        encoding.restartInterval = 4;
+        const QImage intact = blockMeans(progressive(scenery(QSize(1600, 1200)), encoding), size);
+        QCOMPARE(image == intact, whole);
+    }
+
+    void boundedWhateverTheFileClaims_data()
+    {
+        QTest::addColumn<QSize>("claimed");
+        QTest::addColumn<unsigned int>("restartInterval");
+        QTest::addColumn<bool>("shown");
+        // Shown grey past the few blocks the file holds, as the full decoder shows it.
+        QTest::newRow("24000 x 16000") << QSize(24000, 16000) << 0u << true;
+        QTest::newRow("40000 x 30000") << QSize(40000, 30000) << 0u << true;
+        // Larger than the full decoder reads.
+        QTest::newRow("65535 x 65535") << QSize(65535, 65535) << 0u << false;
+        QTest::newRow("65500 x 65500, a restart every block") << QSize(65500, 65500) << 1u << true;
+        // Too few blocks down to fill the box, yet far too many for the full decoder.
+        QTest::newRow("60000 x 1000") << QSize(60000, 1000) << 0u << true;
+    }
+
+    // A small file whose header claims a huge picture starts quickly and adds little memory.
+    void boundedWhateverTheFileClaims()
+    {
+        QFETCH(QSize, claimed);
+        QFETCH(unsigned int, restartInterval);
+        QFETCH(bool, shown);
+        Encoding encoding;
+        encoding.quality = 75;
+        encoding.restartInterval = restartInterval;
+        QByteArray jpeg = progressive(scenery(QSize(160, 120)), encoding);
+        const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC2", 2));
+        qToBigEndian(quint16(claimed.height()), jpeg.data() + frame + 5);
+        qToBigEndian(quint16(claimed.width()), jpeg.data() + frame + 7);
+        QVERIFY2(jpeg.size() < 12 * 1024, qPrintable(QString::number(jpeg.size())));
+        const QString file = m_folder.filePath(QStringLiteral("claims.jpg"));
+        writeBytes(file, jpeg);
+
+#ifndef SORVANE_SANITIZED
+        const qint64 before = liveBytes.load();
+        peakBytes = before;
+#endif
+        QElapsedTimer clock;
+        clock.start();
+        QString outcome;
+        try {
+            const QImage image = loadPicture(file, shownSize);
+            QCOMPARE(image.size(), shownSize);
+            outcome = QStringLiteral("shown");
+        } catch (const Failure& failure) {
+            outcome = failure.description();
+        }
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2((outcome == QStringLiteral("shown")) == shown, qPrintable(outcome));
+#ifndef SORVANE_SANITIZED
+        const qint64 added = peakBytes.load() - before;
+        qInfo("%s: %lld ms, %.1f MiB added at the peak", qPrintable(outcome), elapsed, added / 1048576.0);
+        QVERIFY2(added < 64 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes").arg(added)));
+        // Milliseconds here; the bound only catches a decode of the whole claim.
+        QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
+#else
+        qInfo("%s: %lld ms", qPrintable(outcome), elapsed);
+#endif
+    }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+QTEST_GUILESS_MAIN(TestJpegBlockReader)
+#include "tst_jpegblockreader.moc"
