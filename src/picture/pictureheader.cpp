@@ -246,8 +246,9 @@ qint64 decodingBytes(const PictureHeader& header, const QSize& size, qint64 file
         return pixels * (header.bitsPerPixel > 32 ? 8 : 4) * 2;
     }
     if (header.format == "gif") {
-        // The screen, a copy of it for the frame's disposal and the copy that the scaling makes.
-        return (pixels * 2 + pixelsOf(header.frameSize)) * 4;
+        // The screen, and beside it a frame of another size that is kept for its disposal.
+        const qint64 frame = header.frameSize == header.size ? 0 : pixelsOf(header.frameSize);
+        return (pixels + frame) * 4;
     }
     if (header.format == "bmp") {
         // The picture as stored (a byte a pixel for a palette) and the 32-bit copy for scaling.
