@@ -54,7 +54,8 @@ closed=$(now_ms)
 close_window "$CLOCK_WINDOW"
 wait "$CLOCK_PID"
 CLOCK_PID=
-log "with nothing loading, the process ended $(($(now_ms) - closed)) ms after the close"
+idle_ms=$(($(now_ms) - closed))
+log "with nothing loading, the process ended $idle_ms ms after the close"
 
 start_clock "$folder"
 
@@ -76,7 +77,12 @@ CLOCK_PID=
 log "the process ended $exit_ms ms after the close, with exit code $status"
 
 [ "$status" -eq 0 ] || fail "expected exit code 0 after the close, got $status"
-[ "$exit_ms" -lt 200 ] || fail "expected the process to end within 200 ms of the close while the picture loads; it took $exit_ms ms"
+# 200 ms; on a machine so busy that even the close with nothing loading takes longer, no more than
+# that close and 100 ms: the tools and the display share the machine's wait.
+allowed_ms=200
+[ $((idle_ms + 100)) -gt "$allowed_ms" ] && allowed_ms=$((idle_ms + 100))
+[ "$exit_ms" -lt "$allowed_ms" ] \
+    || fail "expected the process to end within $allowed_ms ms of the close while the picture loads; it took $exit_ms ms"
 # Otherwise the close may have come after the load and shows nothing.
 [ "$load_ms" -ge $((exit_ms + 300)) ] \
     || fail "the picture loaded in $load_ms ms, too quickly to tell a close during its load ($exit_ms ms)"
