@@ -306,9 +306,10 @@ private Q_SLOTS:
                   .arg(addedKib)
                   .arg(QString::fromLatin1(figures[3]));
         qInfo("%s", qPrintable(report));
-        QVERIFY2(addedKib < mostKib, qPrintable(report));
 #ifndef SORVANE_SANITIZED
-        // Processor time, which other programs on the machine do not lengthen; sanitizers do.
+        // Sanitizers keep freed memory aside and slow the decoders several times over. The time
+        // is processor time, which other programs on the machine do not lengthen.
+        QVERIFY2(addedKib < mostKib, qPrintable(report));
         QVERIFY2(processorMs < 1000, qPrintable(report));
 #endif
         if (!outcome.isEmpty())
