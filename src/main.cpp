@@ -12,5 +12,5 @@ int main(int argc, char* argv[])
     Form1 window(settingsFilePath(QCoreApplication::applicationDirPath()));
     closeOnSignals(window);
     window.show();
-    return app.exec();
+    return endRun(app.exec());
 }

@@ -592,6 +592,30 @@ private Q_SLOTS:
         QVERIFY2(commandTook < 300 && longestGap < 300 && answers >= 3, qPrintable(figures));
     }
 
+    // The command empties the photograph before it loads: from the choice until a picture that its
+    // header tells is slow arrives, every turn of the event loop sees no photograph, never the old one.
+    void photographIsEmptyUntilASlowPictureArrives()
+    {
+        const QString small = m_folder.filePath(QStringLiteral("small.png"));
+        writePicture(small, Qt::blue);
+        m_dialogs.file = small;
+        doubleClick(onImage1);
+        // Quick by its header, the picture is in place when the command returns.
+        QCOMPARE(colorOf(state().Image1Picture), QColor(Qt::blue));
+
+        m_dialogs.file = largePicture(Qt::red);
+        doubleClick(onImage1);
+        QVERIFY(!state().Image1Picture);
+        QList<QColor> seen;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, [&] { seen.append(colorOf(state().Image1Picture)); });
+        probe.start(0);
+        QTRY_VERIFY_WITH_TIMEOUT(state().Image1Picture, 30000);
+        probe.stop();
+        QCOMPARE(colorOf(state().Image1Picture), QColor(Qt::red));
+        QVERIFY(!seen.contains(QColor(Qt::blue)));
+    }
+
     void lastPictureChosenWins_data()
     {
         QTest::addColumn<bool>("secondIsLarge");

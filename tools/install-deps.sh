@@ -10,6 +10,7 @@ buildPackages=(
     build-essential cmake
     qt6-base-dev qt6-base-dev-tools libgl-dev
     qt6-tools-dev qt6-l10n-tools
+    pkg-config libpng-dev libwebp-dev
 )
 # Not needed to compile: the Japanese font, Qt's translations, more picture formats and the
 # Wayland platform.

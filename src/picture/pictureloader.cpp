@@ -2,6 +2,8 @@
 
 #include "core/failure.h"
 #include "picture/jpegblockreader.h"
+#include "picture/pictureheader.h"
+#include "picture/scaledreaders.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,9 +15,14 @@ namespace {
 // A picture file that notes when its reader asks for bytes past its end. The JPEG and GIF
 // decoders fill a cut-off file with grey or the last row and only warn, so this is how a
 // truncated file is told from a whole one.
+// Once the loading is abandoned every read fails, which ends any decoder at its next read.
 class PictureFile : public QFile {
 public:
-    using QFile::QFile;
+    PictureFile(const QString& name, const std::atomic_bool* cancelled)
+        : QFile(name)
+        , m_cancelled(cancelled)
+    {
+    }
     bool readPastEnd() const { return m_readPastEnd; }
     bool readShort() const { return m_readShort; }
     // Back to the start for another decoder, as if nothing had been read.
@@ -29,6 +36,8 @@ public:
 protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
+        if (m_cancelled && m_cancelled->load(std::memory_order_relaxed))
+            return -1;
         const qint64 count = QFile::readData(data, maxSize);
         if (count == 0 && maxSize > 0)
             m_readPastEnd = true;
@@ -38,6 +47,7 @@ protected:
     }
 
 private:
+    const std::atomic_bool* m_cancelled;
     bool m_readPastEnd = false;
     bool m_readShort = false;
 };
@@ -45,22 +55,6 @@ private:
 bool decoderPadsCutOffFiles(const QByteArray& format)
 {
     return format == "jpeg" || format == "gif";
-}
-
-// The format of the kinds of file photographs come in, by their first bytes. Naming it spares
-// the reader asking every image plugin, which would load them all.
-QByteArray formatByFirstBytes(QIODevice& file)
-{
-    const QByteArray head = file.peek(8);
-    if (head.startsWith("\xFF\xD8\xFF"))
-        return "jpeg";
-    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
-        return "gif";
-    if (head.startsWith("\x89PNG\r\n\x1A\n"))
-        return "png";
-    if (head.startsWith("BM"))
-        return "bmp";
-    return {};
 }
 
 // The JPEG's EXIF orientation, read from its header.
@@ -88,34 +82,81 @@ QImage upright(const QImage& stored, QImageIOHandler::Transformations turn)
     return image;
 }
 
-} // namespace
-
-QImage loadPicture(const QString& fileName, const QSize& size)
+// The picture's size by Qt's handler for a format this program does not check itself.
+QSize sizeByQt(PictureFile& file, const QByteArray& format)
 {
-    if (fileName.isEmpty())
-        return {};
+    QSize size;
+    {
+        QImageReader header(&file, format);
+        header.setAutoDetectImageFormat(false);
+        size = header.size();
+    }
+    file.rewind();
+    return size;
+}
+
+// Refuses, from its header alone, a picture whose decoding would take more memory or time than
+// loading may: whatever a file claims, nothing is handed to a decoder beyond those bounds.
+void checkBounds(const QString& fileName, const PictureHeader& header, const QSize& size, qint64 fileSize)
+{
+    if (header.size.isEmpty())
+        throw Failure(
+            QStringLiteral("The picture %1 cannot be read: its header gives no size.").arg(fileName));
+    const qint64 bytes = decodingBytes(header, size, fileSize);
+    if (bytes > decodingBudget || decodingWork(header) > mostDecodingWork)
+        throw Failure(QStringLiteral("The picture %1 is too large to show: %2 × %3 pixels would take %4 MB.")
+                          .arg(fileName)
+                          .arg(header.size.width())
+                          .arg(header.size.height())
+                          .arg(bytes >> 20));
+}
+
+// The file after the checks that need no decoder: there, a regular file, and open.
+void openPictureFile(PictureFile& file, const QString& fileName)
+{
     const QFileInfo info(fileName);
     if (!info.exists())
         throw Failure(QStringLiteral("The picture file %1 does not exist.").arg(fileName));
     // A folder, a pipe or a device is no picture file; opening a pipe would also stop the clock.
     if (!info.isFile())
         throw Failure(QStringLiteral("%1 is not a picture file.").arg(fileName));
-
-    PictureFile file(fileName);
     // Unbuffered, every read of the decoder reaches the file, so a read past its end shows.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw Failure(
             QStringLiteral("The picture file %1 cannot be opened: %2").arg(fileName, file.errorString()));
-    QByteArray format = formatByFirstBytes(file);
-    if (format.isEmpty())
-        format = QImageReader::imageFormat(&file);
-    if (format.isEmpty())
-        throw Failure(QStringLiteral("%1 is no picture in a format this program reads.").arg(fileName));
+}
+
+// The header of the five formats this program checks itself; for another format that one of
+// Qt's handlers reads, its name and the size that handler gives.
+PictureHeader headerOf(PictureFile& file, const QString& fileName)
+{
+    PictureHeader header = readPictureHeader(file);
+    file.rewind();
+    if (header.format.isEmpty()) {
+        header.format = QImageReader::imageFormat(&file);
+        file.rewind();
+        if (header.format.isEmpty())
+            throw Failure(QStringLiteral("%1 is no picture in a format this program reads.").arg(fileName));
+        header.size = sizeByQt(file, header.format);
+    }
+    return header;
+}
+
+} // namespace
+
+QImage loadPicture(const QString& fileName, const QSize& size, const std::atomic_bool* cancelled)
+{
+    if (fileName.isEmpty())
+        return {};
+    PictureFile file(fileName, cancelled);
+    openPictureFile(file, fileName);
+    const PictureHeader header = headerOf(file, fileName);
+    const QByteArray& format = header.format;
 
     // Decoding at the size shown keeps a phone's large photograph small in memory and quick:
-    // a JPEG is then decoded at an eighth of its size at most, and a large progressive one is
-    // read from its first scans only. The picture is scaled before it is turned upright, so a
-    // picture stored on its side is asked for on its side.
+    // a JPEG is then decoded at an eighth of its size at most, a large progressive one is read
+    // from its first scans only, and a PNG or WebP is shrunk as its rows come. The picture is
+    // scaled before it is turned upright, so a picture stored on its side is asked for on its side.
     const QImageIOHandler::Transformations turn = transformationOf(file, format);
     const QSize storedSize = turn & QImageIOHandler::TransformationRotate90 ? size.transposed() : size;
     if (format == "jpeg" && size.isValid()) {
@@ -129,24 +170,66 @@ QImage loadPicture(const QString& fileName, const QSize& size)
         }
         file.rewind();
     }
+    checkBounds(fileName, header, storedSize, file.size());
 
-    QImageReader reader(&file, format);
-    reader.setAutoDetectImageFormat(false);
-    reader.setAutoTransform(true);
-    if (size.isValid())
-        reader.setScaledSize(storedSize);
-    QImage image = reader.read();
-    if (image.isNull())
+    QImage image;
+    try {
+        if (format == "png" && !header.interlaced && size.isValid()) {
+            image = readPngRows(file, storedSize, cancelled);
+        } else if (format == "webp" && !header.animated && size.isValid()) {
+            const uchar* data = file.map(0, file.size());
+            if (!data)
+                throw Failure(file.errorString());
+            image = readWebpScaled(data, file.size(), storedSize, cancelled);
+        }
+    } catch (const Failure& failure) {
         throw Failure(
-            QStringLiteral("The picture %1 cannot be read: %2").arg(fileName, reader.errorString()));
-    if (file.readPastEnd() && decoderPadsCutOffFiles(format))
-        throw Failure(QStringLiteral("The picture file %1 is cut off.").arg(fileName));
-    // The bitmap decoder asks for each row's bytes exactly and keeps the rows it got, leaving
-    // the rest of the picture unwritten; a row it asked for and did not get is a cut-off file.
-    if (file.readShort() && format == "bmp")
-        throw Failure(QStringLiteral("The picture file %1 is cut off.").arg(fileName));
+            QStringLiteral("The picture %1 cannot be read: %2").arg(fileName, failure.description()));
+    }
+    if (image.isNull()) {
+        QImageReader reader(&file, format);
+        reader.setAutoDetectImageFormat(false);
+        reader.setAutoTransform(true);
+        // The checks above keep within this; it stands for a handler that allocates more than its
+        // header let them see.
+        reader.setAllocationLimit(int(loadingBudget >> 20));
+        if (size.isValid())
+            reader.setScaledSize(storedSize);
+        image = reader.read();
+        if (image.isNull())
+            throw Failure(
+                QStringLiteral("The picture %1 cannot be read: %2").arg(fileName, reader.errorString()));
+        if (file.readPastEnd() && decoderPadsCutOffFiles(format))
+            throw Failure(QStringLiteral("The picture file %1 is cut off.").arg(fileName));
+        // The bitmap decoder asks for each row's bytes exactly and keeps the rows it got, leaving
+        // the rest of the picture unwritten; a row it asked for and did not get is a cut-off file.
+        if (file.readShort() && format == "bmp")
+            throw Failure(QStringLiteral("The picture file %1 is cut off.").arg(fileName));
+    } else {
+        image = upright(image, turn);
+    }
+    if (cancelled && cancelled->load())
+        throw Failure(QStringLiteral("The loading of %1 was abandoned.").arg(fileName));
+    // Shrunk rows are no larger than the picture; a box larger than it is filled smoothly.
+    if (size.isValid() && image.size() != size)
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
     // Formats that paint without a conversion.
     image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     return image;
+}
+
+bool loadsQuickly(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return true;
+    try {
+        PictureFile file(fileName, nullptr);
+        openPictureFile(file, fileName);
+        const PictureHeader header = headerOf(file, fileName);
+        return qint64(header.size.width()) * header.size.height() <= quickPixels;
+    } catch (const Failure&) {
+        // Refused without decoding.
+        return true;
+    }
 }

@@ -1,10 +1,15 @@
 #include "window/application.h"
 
+#include "picture/pictureloading.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -49,4 +54,13 @@ QTranslator* installQtTranslations(QCoreApplication& app, const QLocale& locale)
 QTranslator* installProgramTranslations(QCoreApplication& app, const QLocale& locale)
 {
     return installTranslations(app, locale, QStringLiteral("sorvane"), QStringLiteral(":/translations"));
+}
+
+int endRun(int exitCode)
+{
+    if (PictureLoading::anyRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
 }

@@ -18,3 +18,8 @@ QTranslator* installQtTranslations(QCoreApplication& app, const QLocale& locale)
 // tool tips are not in it and stay as they are. Gives the translator, owned by the application,
 // or null when the program has none for that language.
 QTranslator* installProgramTranslations(QCoreApplication& app, const QLocale& locale);
+
+// Ends the run with the event loop's exit code. The settings are saved by then; a picture still
+// decoding on a worker would keep the process until its decoder ends, so the process ends at once
+// without waiting for it.
+int endRun(int exitCode);

@@ -316,8 +316,9 @@ void Form1::Timer1_Timer()
 
 void Form1::Form_UnLoad(qint16& /*Cancel*/)
 {
-    SaveSettings(m_state, m_settingsPath, m_writeSettings);
+    // A picture on its way is abandoned first: its decoder no longer competes with the save.
     m_pictureLoading.drop();
+    SaveSettings(m_state, m_settingsPath, m_writeSettings);
     m_state.Image1Picture = Picture();
     redraw();
     Timer1.stop();

@@ -1,0 +1,279 @@
+#include "picture/pictureheader.h"
+
+#include <QIODevice>
+#include <QtEndian>
+
+#include <webp/decode.h>
+
+#include <algorithm>
+
+namespace {
+
+quint16 bigEndian16(const QByteArray& bytes, qsizetype at)
+{
+    return qFromBigEndian<quint16>(bytes.constData() + at);
+}
+
+quint16 littleEndian16(const QByteArray& bytes, qsizetype at)
+{
+    return qFromLittleEndian<quint16>(bytes.constData() + at);
+}
+
+qint64 ceilDiv(qint64 value, qint64 by)
+{
+    return (value + by - 1) / by;
+}
+
+// Walks the marker segments up to the first scan: the frame header gives the size, the sampling
+// and the kind of coding; the first scan's header tells whether the colours come in one scan.
+void readJpeg(QIODevice& device, PictureHeader& header)
+{
+    // Bounds the walk through a file of nothing but empty segments.
+    for (int segment = 0; segment < 4096; ++segment) {
+        QByteArray marker = device.read(2);
+        while (marker.size() == 2 && quint8(marker[0]) == 0xFF && quint8(marker[1]) == 0xFF)
+            marker = QByteArray(1, char(0xFF)) + device.read(1);
+        if (marker.size() < 2 || quint8(marker[0]) != 0xFF)
+            return;
+        const quint8 code = quint8(marker[1]);
+        if ((code >= 0xD0 && code <= 0xD8) || code == 0x01)
+            continue;
+        const QByteArray lengthBytes = device.read(2);
+        if (lengthBytes.size() < 2 || bigEndian16(lengthBytes, 0) < 2)
+            return;
+        const qint64 next = device.pos() + bigEndian16(lengthBytes, 0) - 2;
+        const bool frame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+        if (frame) {
+            const QByteArray bytes = device.read(6);
+            if (bytes.size() < 6)
+                return;
+            const int height = bigEndian16(bytes, 1);
+            const int width = bigEndian16(bytes, 3);
+            header.components = quint8(bytes[5]);
+            header.progressive = code == 0xC2 || code == 0xC6 || code == 0xCA || code == 0xCE;
+            const QByteArray sampling = device.read(3 * header.components);
+            if (header.components < 1 || sampling.size() < 3 * header.components)
+                return;
+            for (int c = 0; c < header.components; ++c) {
+                const int factors = quint8(sampling[3 * c + 1]);
+                header.maxHorizontalSampling
+                    = std::max(header.maxHorizontalSampling, std::max(factors >> 4, 1));
+                header.maxVerticalSampling = std::max(header.maxVerticalSampling, std::max(factors & 15, 1));
+            }
+            // The decoder keeps each component's blocks padded to whole units of the largest sampling.
+            const qint64 unitsAcross = ceilDiv(width, 8 * header.maxHorizontalSampling);
+            const qint64 unitsDown = ceilDiv(height, 8 * header.maxVerticalSampling);
+            for (int c = 0; c < header.components; ++c) {
+                const int factors = quint8(sampling[3 * c + 1]);
+                header.blocks
+                    += unitsAcross * std::max(factors >> 4, 1) * unitsDown * std::max(factors & 15, 1);
+            }
+            // A height of 0 is given later in the file, after the first scan: no size is known.
+            if (width > 0 && height > 0)
+                header.size = QSize(width, height);
+        } else if (code == 0xDA) {
+            const QByteArray count = device.read(1);
+            if (count.size() < 1 || header.components == 0)
+                return;
+            header.keepsAllCoefficients = header.progressive || quint8(count[0]) < header.components;
+            return;
+        } else if (code == 0xD9) {
+            return;
+        }
+        if (!device.seek(next))
+            return;
+    }
+}
+
+void readPng(const QByteArray& head, PictureHeader& header)
+{
+    if (head.size() < 29 || head.mid(12, 4) != "IHDR")
+        return;
+    const quint32 width = qFromBigEndian<quint32>(head.constData() + 16);
+    const quint32 height = qFromBigEndian<quint32>(head.constData() + 20);
+    const int depth = quint8(head[24]);
+    const int colourType = quint8(head[25]);
+    const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    header.bitsPerPixel = depth * channels;
+    header.interlaced = quint8(head[28]) != 0;
+    if (width > 0 && height > 0 && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF)
+        header.size = QSize(int(width), int(height));
+}
+
+// The logical screen, then past the colour tables and extensions to the first frame's descriptor.
+void readGif(QIODevice& device, PictureHeader& header)
+{
+    const QByteArray screen = device.read(13);
+    if (screen.size() < 13)
+        return;
+    const QSize screenSize(littleEndian16(screen, 6), littleEndian16(screen, 8));
+    const int flags = quint8(screen[10]);
+    if (flags & 0x80)
+        device.skip(3 << ((flags & 7) + 1));
+    for (;;) {
+        const QByteArray introducer = device.read(1);
+        if (introducer.isEmpty())
+            return;
+        if (introducer[0] == '!') {
+            device.skip(1);
+            // Sub-blocks, each led by its length, until an empty one.
+            for (;;) {
+                const QByteArray length = device.read(1);
+                if (length.isEmpty())
+                    return;
+                if (length[0] == 0)
+                    break;
+                device.skip(quint8(length[0]));
+            }
+        } else if (introducer[0] == ',') {
+            const QByteArray descriptor = device.read(9);
+            if (descriptor.size() < 9)
+                return;
+            header.frameSize = QSize(littleEndian16(descriptor, 4), littleEndian16(descriptor, 6));
+            break;
+        } else {
+            return;
+        }
+    }
+    if (!screenSize.isEmpty())
+        header.size = screenSize;
+}
+
+void readBmp(const QByteArray& head, PictureHeader& header)
+{
+    if (head.size() < 30)
+        return;
+    const quint32 infoSize = qFromLittleEndian<quint32>(head.constData() + 14);
+    qint64 width = 0;
+    qint64 height = 0;
+    if (infoSize == 12) {
+        width = littleEndian16(head, 18);
+        height = littleEndian16(head, 20);
+        header.bitsPerPixel = littleEndian16(head, 24);
+    } else {
+        width = qFromLittleEndian<qint32>(head.constData() + 18);
+        // Negative for a picture stored top row first.
+        height = std::abs(qint64(qFromLittleEndian<qint32>(head.constData() + 22)));
+        header.bitsPerPixel = littleEndian16(head, 28);
+    }
+    if (width > 0 && height > 0 && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF)
+        header.size = QSize(int(width), int(height));
+}
+
+void readWebp(QIODevice& device, PictureHeader& header)
+{
+    // The features are in the first chunks; a colour profile or metadata before the picture's
+    // chunk can push them further in, so more is read while the library asks for more.
+    QByteArray head;
+    WebPBitstreamFeatures features;
+    for (qint64 wanted = 4096; wanted <= (qint64(1) << 22); wanted *= 4) {
+        head += device.read(wanted - head.size());
+        const VP8StatusCode status = WebPGetFeatures(
+            reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size()), &features);
+        if (status == VP8_STATUS_OK) {
+            header.lossless = features.format == 2;
+            header.alpha = features.has_alpha;
+            header.animated = features.has_animation;
+            if (features.width > 0 && features.height > 0)
+                header.size = QSize(features.width, features.height);
+            return;
+        }
+        if (status != VP8_STATUS_NOT_ENOUGH_DATA || head.size() < wanted)
+            return;
+    }
+}
+
+qint64 pixelsOf(const QSize& size)
+{
+    return qint64(size.width()) * size.height();
+}
+
+// The bytes libjpeg and Qt's handler for it take: the picture at the reduced size libjpeg decodes
+// it at (Qt asks for an eighth, a quarter or a half when that is still no smaller than the box),
+// all coefficients when they must be kept, and rows of the full width.
+qint64 jpegBytes(const PictureHeader& header, const QSize& size)
+{
+    int reduction = 1;
+    if (size.isValid() && !size.isEmpty()) {
+        const int across = std::min(header.size.width() / size.width(), header.size.height() / size.height());
+        reduction = across >= 8 ? 8 : across >= 4 ? 4 : across >= 2 ? 2 : 1;
+    }
+    const qint64 decoded = ceilDiv(header.size.width(), reduction) * ceilDiv(header.size.height(), reduction);
+    const qint64 bytesPerPixel = header.components == 1 ? 1 : 4;
+    const qint64 coefficients = header.keepsAllCoefficients ? header.blocks * 128 : 0;
+    const qint64 rows = qint64(header.size.width()) * header.components * header.maxVerticalSampling * 8 * 2;
+    return decoded * bytesPerPixel + coefficients + rows;
+}
+
+} // namespace
+
+PictureHeader readPictureHeader(QIODevice& device)
+{
+    PictureHeader header;
+    const qint64 start = device.pos();
+    const QByteArray head = device.peek(64);
+    if (head.startsWith("\xFF\xD8\xFF")) {
+        header.format = "jpeg";
+        device.skip(2);
+        readJpeg(device, header);
+    } else if (head.startsWith("\x89PNG\r\n\x1A\n")) {
+        header.format = "png";
+        readPng(head, header);
+    } else if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) {
+        header.format = "gif";
+        readGif(device, header);
+    } else if (head.startsWith("BM")) {
+        header.format = "bmp";
+        readBmp(head, header);
+    } else if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") {
+        header.format = "webp";
+        readWebp(device, header);
+    }
+    device.seek(start);
+    return header;
+}
+
+qint64 decodingBytes(const PictureHeader& header, const QSize& size, qint64 fileSize)
+{
+    const qint64 pixels = pixelsOf(header.size);
+    if (header.format == "jpeg")
+        return jpegBytes(header, size);
+    if (header.format == "png") {
+        // Row by row, only a row and the sums for the box are held; an interlaced picture's rows
+        // come together only in Qt's whole picture of 4 or 8 bytes a pixel.
+        if (!header.interlaced && size.isValid())
+            return qint64(header.size.width()) * 8 * 2 + pixelsOf(size) * 16;
+        return pixels * (header.bitsPerPixel > 32 ? 8 : 4) * 2;
+    }
+    if (header.format == "gif") {
+        // The screen, and beside it a frame of another size that is kept for its disposal.
+        const qint64 frame = header.frameSize == header.size ? 0 : pixelsOf(header.frameSize);
+        return (pixels + frame) * 4;
+    }
+    if (header.format == "bmp") {
+        // The picture as stored (a byte a pixel for a palette) and the 32-bit copy for scaling.
+        return pixels * (header.bitsPerPixel <= 8 ? 5 : header.bitsPerPixel == 32 ? 8 : 4);
+    }
+    if (header.format == "webp") {
+        // The file is read whole. A lossy picture is decoded and scaled row by row, its alpha
+        // plane whole; a lossless or animated one is decoded whole.
+        if (header.animated)
+            return fileSize + pixels * 4 * 3;
+        if (header.lossless)
+            return fileSize + pixels * 4 + qint64(header.size.width()) * 4 * 32;
+        return fileSize + (header.alpha ? pixels : 0) + qint64(header.size.width()) * 64
+            + (size.isValid() ? pixelsOf(size) : pixels) * 4;
+    }
+    return pixels * 8;
+}
+
+qint64 decodingWork(const PictureHeader& header)
+{
+    const qint64 pixels = pixelsOf(header.size);
+    // A JPEG decoded at an eighth of its size makes a pixel for every block only.
+    if (header.format == "jpeg" && !header.keepsAllCoefficients)
+        return header.blocks * 4;
+    if (header.format == "png")
+        return pixels * std::max(header.bitsPerPixel, 8) / 8;
+    return pixels * 4;
+}
