@@ -55,6 +55,9 @@ if [[ -f $desktopFile ]]; then
     fi
     exec=$(desktopValue "$desktopFile" Exec)
     [[ ${exec%% *} == "$(basename "$binary")" ]] || fail "$appId.desktop runs '$exec', not the installed sorvane"
+    # Without TryExec an autostart copy of the entry outlives the program.
+    [[ $(desktopValue "$desktopFile" TryExec) == "$(basename "$binary")" ]] \
+        || fail "$appId.desktop does not try for the program first: TryExec='$(desktopValue "$desktopFile" TryExec)'"
     icon=$(desktopValue "$desktopFile" Icon)
     [[ $icon == "$appId" ]] || fail "$appId.desktop names the icon '$icon', but the icons are installed as $appId"
     [[ -n $(desktopValue "$desktopFile" StartupWMClass) ]] || fail "$appId.desktop has no StartupWMClass"

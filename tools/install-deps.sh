@@ -7,7 +7,7 @@
 set -euo pipefail
 
 buildPackages=(
-    build-essential cmake
+    build-essential cmake ninja-build
     qt6-base-dev qt6-base-dev-tools libgl-dev
     qt6-tools-dev qt6-l10n-tools
     pkg-config libpng-dev libwebp-dev

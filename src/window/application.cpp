@@ -31,6 +31,7 @@ void setUpApplication(QApplication& app)
 {
     app.setApplicationName(QStringLiteral("sorvane"));
     app.setApplicationDisplayName(QStringLiteral("Sorvane"));
+    app.setApplicationVersion(QStringLiteral(SORVANE_VERSION));
     app.setDesktopFileName(QStringLiteral(SORVANE_APP_ID));
 
     // The captions keep the face name they were made with; this desktop draws it with
