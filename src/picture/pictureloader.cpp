@@ -155,7 +155,7 @@ QImage loadPicture(const QString& fileName, const QSize& size, const std::atomic
 
     // Decoding at the size shown keeps a phone's large photograph small in memory and quick:
     // a JPEG is then decoded at an eighth of its size at most, a large progressive one is read
-    // from its first scans only, and a PNG or WebP is shrunk as its rows come. The picture is
+    // from its DC scans as block means, and a PNG or WebP is shrunk as its rows come. The picture is
     // scaled before it is turned upright, so a picture stored on its side is asked for on its side.
     const QImageIOHandler::Transformations turn = transformationOf(file, format);
     const QSize storedSize = turn & QImageIOHandler::TransformationRotate90 ? size.transposed() : size;
