@@ -602,7 +602,8 @@ private Q_SLOTS:
         QTest::newRow("40000 x 30000") << QSize(40000, 30000) << 0u << true;
         // Larger than the full decoder reads.
         QTest::newRow("65535 x 65535") << QSize(65535, 65535) << 0u << false;
-        QTest::newRow("65500 x 65500, a restart every block") << QSize(65500, 65500) << 1u << true;
+        // More blocks than can be read in a moment: a file that held them all would take seconds.
+        QTest::newRow("65500 x 65500, a restart every block") << QSize(65500, 65500) << 1u << false;
         // Too few blocks down to fill the box, yet far too many for the full decoder.
         QTest::newRow("60000 x 1000") << QSize(60000, 1000) << 0u << true;
     }

@@ -19,6 +19,9 @@ constexpr qint64 fullDecoderBytesPerBlock = 128;
 constexpr qint64 fullDecoderBudget = 32 * 1024 * 1024;
 // The full decoder refuses a side longer than this.
 constexpr int longestSide = 65500;
+// Every block's DC value is read, a few nanoseconds each: past this many, a file crafted with a
+// bit a block would keep the reader busy for seconds. A real photograph has a tenth of them.
+constexpr qint64 blocksReadAtMost = 32 * 1024 * 1024;
 
 [[noreturn]] void damaged(const char* what)
 {
@@ -652,6 +655,8 @@ bool readFrame(ByteReader& bytes, int code, int length, const QSize& size, Frame
             damaged("it is too large to decode in its kind of data");
         return false;
     }
+    if (kept > blocksReadAtMost)
+        damaged("it has more blocks than can be read in a moment");
     // The full decoder has no way to bring colours sampled at a ratio of 3 to 2 to the same size.
     for (const Component& component : frame.components) {
         if (frame.maxH % component.h != 0 || frame.maxV % component.v != 0)
