@@ -1,4 +1,5 @@
 #include "core/failure.h"
+#include "libjpegwriter.h"
 #include "picture/jpegblockreader.h"
 #include "picture/pictureloader.h"
 #include "testfiles.h"
@@ -95,15 +96,6 @@ namespace {
 
 const QSize shownSize(321, 241);
 
-// How libjpeg is asked to write a progressive file.
-struct Encoding {
-    int quality = 90;
-    // 444, 422 or 420 for YCbCr, 0 for grey, 1 for RGB with an Adobe segment.
-    int sampling = 420;
-    unsigned int restartInterval = 0;
-    std::vector<jpeg_scan_info> script;
-};
-
 // Each colour's block means first, short of their four lowest bits, then refined bit by bit after
 // all the detail: the scan script under which the block means need their refinements most.
 std::vector<jpeg_scan_info> dcInFiveSteps()
@@ -118,63 +110,6 @@ std::vector<jpeg_scan_info> dcInFiveSteps()
         { 3, { 0, 1, 2 }, 0, 0, 2, 1 },
         { 3, { 0, 1, 2 }, 0, 0, 1, 0 },
     };
-}
-
-// A scan of its own for each colour's block means.
-std::vector<jpeg_scan_info> scanPerColour()
-{
-    return {
-        { 1, { 0 }, 0, 0, 0, 0 },
-        { 1, { 1 }, 0, 0, 0, 0 },
-        { 1, { 2 }, 0, 0, 0, 0 },
-        { 1, { 0 }, 1, 63, 0, 0 },
-        { 1, { 1 }, 1, 63, 0, 0 },
-        { 1, { 2 }, 1, 63, 0, 0 },
-    };
-}
-
-QByteArray progressive(const QImage& picture, const Encoding& encoding)
-{
-    const bool grey = encoding.sampling == 0;
-    const QImage image = picture.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-    unsigned char* bytes = nullptr;
-    unsigned long size = 0;
-    jpeg_compress_struct info {};
-    jpeg_error_mgr errors {};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, &bytes, &size);
-    info.image_width = JDIMENSION(image.width());
-    info.image_height = JDIMENSION(image.height());
-    info.input_components = grey ? 1 : 3;
-    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    if (encoding.sampling == 1)
-        jpeg_set_colorspace(&info, JCS_RGB);
-    jpeg_set_quality(&info, encoding.quality, TRUE);
-    if (encoding.sampling >= 420) {
-        info.comp_info[0].h_samp_factor = encoding.sampling == 444 ? 1 : 2;
-        info.comp_info[0].v_samp_factor = encoding.sampling == 420 ? 2 : 1;
-    } else if (!grey) {
-        info.comp_info[0].h_samp_factor = 1;
-        info.comp_info[0].v_samp_factor = 1;
-    }
-    jpeg_simple_progression(&info);
-    if (!encoding.script.empty()) {
-        info.scan_info = encoding.script.data();
-        info.num_scans = int(encoding.script.size());
-    }
-    info.restart_interval = encoding.restartInterval;
-    jpeg_start_compress(&info, TRUE);
-    for (int y = 0; y < image.height(); ++y) {
-        JSAMPROW row = const_cast<JSAMPROW>(image.constScanLine(y));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    const QByteArray result(reinterpret_cast<const char*>(bytes), qsizetype(size));
-    std::free(bytes);
-    return result;
 }
 
 // Like a photograph: broad soft colours, a few sharp edges and fine grain.
@@ -437,7 +372,7 @@ private Q_SLOTS:
         if (script == 1)
             encoding.script = dcInFiveSteps();
         else if (script == 2)
-            encoding.script = scanPerColour();
+            encoding.script = eachColourInAScanOfItsOwn();
         const QByteArray jpeg = progressive(scenery(pictureSize), encoding);
         const QImage image = blockMeans(jpeg, shownSize);
         QCOMPARE(image.size(), shownSize);

@@ -1,4 +1,5 @@
 #include "core/failure.h"
+#include "libjpegwriter.h"
 #include "picture/pictureloader.h"
 #include "testfiles.h"
 
@@ -69,49 +70,16 @@ QByteArray encoded(const QImage& image, const char* format, bool progressive = f
     return bytes;
 }
 
-// A progressive JPEG as libjpeg itself writes it, with what Qt's writer never sets: a restart
-// marker every few blocks, as some cameras write them, or each colour's block means in a scan of
-// its own.
+// A progressive JPEG as libjpeg writes it with its defaults, but for a restart marker every few
+// blocks, as some cameras write them, or each colour's block means in a scan of its own.
 QByteArray progressiveByLibjpeg(const QImage& picture, unsigned int restartInterval, bool scanPerColour)
 {
-    const QImage image = picture.convertToFormat(QImage::Format_RGB888);
-    unsigned char* bytes = nullptr;
-    unsigned long size = 0;
-    jpeg_compress_struct info {};
-    jpeg_error_mgr errors {};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, &bytes, &size);
-    info.image_width = JDIMENSION(image.width());
-    info.image_height = JDIMENSION(image.height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_simple_progression(&info);
-    // The means of Y, Cb and Cr one after the other, then all the rest of each colour.
-    const jpeg_scan_info perColour[] = {
-        { 1, { 0 }, 0, 0, 0, 0 },
-        { 1, { 1 }, 0, 0, 0, 0 },
-        { 1, { 2 }, 0, 0, 0, 0 },
-        { 1, { 0 }, 1, 63, 0, 0 },
-        { 1, { 1 }, 1, 63, 0, 0 },
-        { 1, { 2 }, 1, 63, 0, 0 },
-    };
-    if (scanPerColour) {
-        info.scan_info = perColour;
-        info.num_scans = 6;
-    }
-    info.restart_interval = restartInterval;
-    jpeg_start_compress(&info, TRUE);
-    for (int y = 0; y < image.height(); ++y) {
-        JSAMPROW row = const_cast<JSAMPROW>(image.constScanLine(y));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    const QByteArray result(reinterpret_cast<const char*>(bytes), qsizetype(size));
-    std::free(bytes);
-    return result;
+    Encoding encoding;
+    encoding.quality = 75;
+    encoding.restartInterval = restartInterval;
+    if (scanPerColour)
+        encoding.script = eachColourInAScanOfItsOwn();
+    return progressive(picture, encoding);
 }
 
 // The JPEG with an EXIF segment whose orientation says how to turn the stored picture to show it.
