@@ -2,6 +2,7 @@
 #include "libjpegwriter.h"
 #include "picture/pictureloader.h"
 #include "testfiles.h"
+#include "testpictures.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -30,20 +31,6 @@ namespace {
 const QString fixtures = QStringLiteral(SORVANE_TEST_DATA "/pictures/");
 const QSize shownSize(321, 241);
 
-// Red, green, blue and white quarters: top left, top right, bottom left, bottom right.
-QImage quarters(const QSize& size)
-{
-    QImage image(size, QImage::Format_RGB888);
-    const int halfWidth = size.width() / 2;
-    const int halfHeight = size.height() / 2;
-    QPainter painter(&image);
-    painter.fillRect(0, 0, halfWidth, halfHeight, Qt::red);
-    painter.fillRect(halfWidth, 0, size.width() - halfWidth, halfHeight, Qt::green);
-    painter.fillRect(0, halfHeight, halfWidth, size.height() - halfHeight, Qt::blue);
-    painter.fillRect(halfWidth, halfHeight, size.width() - halfWidth, size.height() - halfHeight, Qt::white);
-    return image;
-}
-
 // Red rising to the right, green rising downwards, blue falling to the right.
 QImage gradient(const QSize& size)
 {
@@ -56,18 +43,6 @@ QImage gradient(const QSize& size)
         }
     }
     return image;
-}
-
-QByteArray encoded(const QImage& image, const char* format, bool progressive = false)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setProgressiveScanWrite(progressive);
-    if (!writer.write(image))
-        qFatal("Cannot write a %s test picture: %s", format, qPrintable(writer.errorString()));
-    return bytes;
 }
 
 // A progressive JPEG as libjpeg writes it with its defaults, but for a restart marker every few
@@ -100,13 +75,6 @@ QByteArray withExifOrientation(const QByteArray& jpeg, quint16 orientation)
     return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("Cannot write %s", qPrintable(path));
-}
-
 QByteArray read(const QString& path)
 {
     QFile file(path);
@@ -122,17 +90,6 @@ void putBigEndian16(QByteArray& bytes, qsizetype at, quint16 value)
 void putLittleEndian16(QByteArray& bytes, qsizetype at, quint16 value)
 {
     qToLittleEndian(value, bytes.data() + at);
-}
-
-quint32 crc32(const QByteArray& bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
 }
 
 // Small pictures whose headers claim 60000 × 60000 pixels: decoded, they would take 14 GB.
@@ -224,23 +181,23 @@ private Q_SLOTS:
     {
         QVERIFY(m_folder.isValid());
         const QImage picture = quarters(QSize(200, 150));
-        write(path("quarters.bmp"), encoded(picture, "bmp"));
-        write(path("quarters.png"), encoded(picture, "png"));
-        write(path("quarters.jpg"), encoded(picture, "jpeg"));
-        write(path("upper-case.JPG"), encoded(picture, "jpeg"));
+        writeBytes(path("quarters.bmp"), encoded(picture, "bmp"));
+        writeBytes(path("quarters.png"), encoded(picture, "png"));
+        writeBytes(path("quarters.jpg"), encoded(picture, "jpeg"));
+        writeBytes(path("upper-case.JPG"), encoded(picture, "jpeg"));
         // A 48-megapixel photograph, as phones take them, once as stored and once stored on its side.
         const QByteArray large = encoded(quarters(QSize(8000, 6000)), "jpeg");
-        write(path("large.jpg"), large);
-        write(path("large-on-its-side.jpg"), withExifOrientation(large, 6));
+        writeBytes(path("large.jpg"), large);
+        writeBytes(path("large-on-its-side.jpg"), withExifOrientation(large, 6));
         QCOMPARE(QImageReader(path("large.jpg")).size(), QSize(8000, 6000));
         // Progressive, as many cameras and editors save them: shown from the first scans' block means.
         const QByteArray progressive = encoded(quarters(QSize(4000, 3000)), "jpeg", true);
-        write(path("progressive.jpg"), progressive);
-        write(path("progressive-on-its-side.jpg"), withExifOrientation(progressive, 6));
-        write(path("progressive-upside-down.jpg"), withExifOrientation(progressive, 3));
-        write(path("small-progressive.jpg"), encoded(picture, "jpeg", true));
-        write(path("on-its-side.jpg"), withExifOrientation(encoded(picture, "jpeg"), 6));
-        write(path("upside-down.jpg"), withExifOrientation(encoded(picture, "jpeg"), 3));
+        writeBytes(path("progressive.jpg"), progressive);
+        writeBytes(path("progressive-on-its-side.jpg"), withExifOrientation(progressive, 6));
+        writeBytes(path("progressive-upside-down.jpg"), withExifOrientation(progressive, 3));
+        writeBytes(path("small-progressive.jpg"), encoded(picture, "jpeg", true));
+        writeBytes(path("on-its-side.jpg"), withExifOrientation(encoded(picture, "jpeg"), 6));
+        writeBytes(path("upside-down.jpg"), withExifOrientation(encoded(picture, "jpeg"), 3));
     }
 
     void emptyNameGivesTheEmptyPicture() { QVERIFY(loadPicture(QString(), shownSize).isNull()); }
@@ -326,7 +283,7 @@ private Q_SLOTS:
     {
         QFETCH(uint, interval);
         QFETCH(bool, scanPerColour);
-        write(
+        writeBytes(
             path("libjpeg.jpg"), progressiveByLibjpeg(gradient(QSize(2700, 2000)), interval, scanPerColour));
         const QImage image = loadPicture(path("libjpeg.jpg"), shownSize);
         const QImage full = QImageReader(path("libjpeg.jpg"))
@@ -342,7 +299,7 @@ private Q_SLOTS:
     {
         QFETCH(QImage, picture);
         QFETCH(QSize, size);
-        write(path("gradient.jpg"), encoded(picture, "jpeg", true));
+        writeBytes(path("gradient.jpg"), encoded(picture, "jpeg", true));
         const QImage image = loadPicture(path("gradient.jpg"), size);
         QCOMPARE(image.size(), size);
         QImage full = QImageReader(path("gradient.jpg")).read();
@@ -365,7 +322,7 @@ private Q_SLOTS:
     {
         QImage picture(40, 30, QImage::Format_ARGB32);
         picture.fill(Qt::transparent);
-        write(path("transparent.png"), encoded(picture, "png"));
+        writeBytes(path("transparent.png"), encoded(picture, "png"));
         const QImage image = loadPicture(path("transparent.png"), shownSize);
         QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
         QCOMPARE(image.pixelColor(100, 100).alpha(), 0);
@@ -384,7 +341,7 @@ private Q_SLOTS:
     // The 48-megapixel progressive JPEG took most of a second when every scan was decoded.
     void largeProgressiveJpegIsQuick()
     {
-        write(path("large-progressive.jpg"), encoded(quarters(QSize(8000, 6000)), "jpeg", true));
+        writeBytes(path("large-progressive.jpg"), encoded(quarters(QSize(8000, 6000)), "jpeg", true));
         QElapsedTimer clock;
         clock.start();
         const QImage image = loadPicture(path("large-progressive.jpg"), shownSize);
@@ -403,26 +360,26 @@ private Q_SLOTS:
         const QByteArray jpeg = read(path("quarters.jpg"));
         const QByteArray progressive = read(path("progressive.jpg"));
         const qsizetype firstScan = progressive.indexOf(QByteArray("\xFF\xDA", 2));
-        write(path("progressive-cut-in-first-scan.jpg"), progressive.left(firstScan + 200));
-        write(path("progressive-cut-in-half.jpg"), progressive.left(progressive.size() / 2));
-        write(path("progressive-without-end.jpg"), progressive.left(progressive.size() - 2));
+        writeBytes(path("progressive-cut-in-first-scan.jpg"), progressive.left(firstScan + 200));
+        writeBytes(path("progressive-cut-in-half.jpg"), progressive.left(progressive.size() / 2));
+        writeBytes(path("progressive-without-end.jpg"), progressive.left(progressive.size() - 2));
         QByteArray wrongCode = progressive;
         wrongCode[firstScan + 40] = char(0xFF);
         wrongCode[firstScan + 41] = char(0xC8);
-        write(path("progressive-marker-in-first-scan.jpg"), wrongCode);
+        writeBytes(path("progressive-marker-in-first-scan.jpg"), wrongCode);
         const QByteArray gif = read(fixtures + QStringLiteral("two-frames.gif"));
-        write(path("half.jpg"), jpeg.left(jpeg.size() / 2));
-        write(path("all-but-the-end.jpg"), jpeg.left(jpeg.size() - 2));
-        write(path("header-only.jpg"), jpeg.left(20));
+        writeBytes(path("half.jpg"), jpeg.left(jpeg.size() / 2));
+        writeBytes(path("all-but-the-end.jpg"), jpeg.left(jpeg.size() - 2));
+        writeBytes(path("header-only.jpg"), jpeg.left(20));
         // Past the first frame's descriptor, into its picture data.
-        write(path("cut.gif"), gif.left(gif.indexOf(',') + 14));
-        write(path("notes.txt"), "Not a picture\r\n");
-        write(path("text-named.jpg"), "Not a picture either\r\n");
-        write(path("empty.jpg"), QByteArray());
-        write(path("bomb.jpg"), jpegBomb());
-        write(path("bomb.bmp"), bmpBomb());
-        write(path("bomb.gif"), gifBomb());
-        write(path("bomb.png"), pngBomb());
+        writeBytes(path("cut.gif"), gif.left(gif.indexOf(',') + 14));
+        writeBytes(path("notes.txt"), "Not a picture\r\n");
+        writeBytes(path("text-named.jpg"), "Not a picture either\r\n");
+        writeBytes(path("empty.jpg"), QByteArray());
+        writeBytes(path("bomb.jpg"), jpegBomb());
+        writeBytes(path("bomb.bmp"), bmpBomb());
+        writeBytes(path("bomb.gif"), gifBomb());
+        writeBytes(path("bomb.png"), pngBomb());
         QDir(m_folder.path()).mkdir(QStringLiteral("folder.jpg"));
 
         QTest::newRow("missing file") << path("missing.jpg");
@@ -490,9 +447,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("loads");
         const QByteArray jpeg = read(path("quarters.jpg"));
         const QByteArray progressive = read(path("progressive.jpg"));
-        write(path("closed-half.jpg"), jpeg.left(jpeg.size() / 2));
-        write(path("closed-progressive-half.jpg"), progressive.left(progressive.size() / 2));
-        write(path("closed-notes.txt"), "Not a picture\r\n");
+        writeBytes(path("closed-half.jpg"), jpeg.left(jpeg.size() / 2));
+        writeBytes(path("closed-progressive-half.jpg"), progressive.left(progressive.size() / 2));
+        writeBytes(path("closed-notes.txt"), "Not a picture\r\n");
         QTest::newRow("bitmap") << path("quarters.bmp") << true;
         QTest::newRow("PNG") << path("quarters.png") << true;
         QTest::newRow("JPEG") << path("quarters.jpg") << true;

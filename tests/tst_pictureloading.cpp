@@ -2,6 +2,8 @@
 #include "picture/pictureheader.h"
 #include "picture/pictureloader.h"
 #include "picture/pictureloading.h"
+#include "testfiles.h"
+#include "testpictures.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -32,44 +34,6 @@ namespace {
 
 const QSize shownSize(321, 241);
 constexpr qint64 mostKib = 64 * 1024;
-
-// Red, green, blue and white quarters: top left, top right, bottom left, bottom right.
-QRgb quarterAt(int x, int y, const QSize& size)
-{
-    const bool right = x >= size.width() / 2;
-    const bool bottom = y >= size.height() / 2;
-    return bottom ? (right ? qRgb(255, 255, 255) : qRgb(0, 0, 255))
-                  : (right ? qRgb(0, 255, 0) : qRgb(255, 0, 0));
-}
-
-QImage quarters(const QSize& size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            line[x] = quarterAt(x, y, size);
-    }
-    return image;
-}
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("Cannot write %s", qPrintable(path));
-}
-
-QByteArray encoded(const QImage& image, const char* format, bool progressive = false)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setProgressiveScanWrite(progressive);
-    if (!writer.write(image))
-        qFatal("Cannot write a %s test picture: %s", format, qPrintable(writer.errorString()));
-    return buffer.data();
-}
 
 // A large PNG of quarters written row by row, as a raw converter writes one, without holding it whole.
 void writeLargePng(const QString& path, const QSize& size, int depth)
@@ -116,17 +80,6 @@ QByteArray webp(const QImage& picture, bool lossless)
     const QByteArray bytes(reinterpret_cast<const char*>(output), qsizetype(length));
     WebPFree(output);
     return bytes;
-}
-
-quint32 crc32(const QByteArray& bytes)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
 }
 
 // Small files whose headers claim a picture of the given size.
@@ -214,18 +167,18 @@ private Q_SLOTS:
     {
         QVERIFY(m_folder.isValid());
         const QImage small = quarters(QSize(64, 48));
-        write(path("warm.jpg"), encoded(small, "jpeg"));
-        write(path("warm.png"), encoded(small, "png"));
+        writeBytes(path("warm.jpg"), encoded(small, "jpeg"));
+        writeBytes(path("warm.png"), encoded(small, "png"));
         QVERIFY(QFile::copy(QStringLiteral(SORVANE_TEST_DATA "/pictures/halves.gif"), path("warm.gif")));
-        write(path("warm.bmp"), encoded(small, "bmp"));
-        write(path("warm.webp"), webp(small, false));
+        writeBytes(path("warm.bmp"), encoded(small, "bmp"));
+        writeBytes(path("warm.webp"), webp(small, false));
 
         const QSize large(8000, 6000);
         writeLargePng(path("48mp-16bit.png"), large, 16);
         writeLargePng(path("48mp-8bit.png"), large, 8);
-        write(path("48mp.webp"), webp(quarters(large), false));
-        write(path("48mp.jpg"), encoded(quarters(large), "jpeg"));
-        write(path("48mp-progressive.jpg"), encoded(quarters(large), "jpeg", true));
+        writeBytes(path("48mp.webp"), webp(quarters(large), false));
+        writeBytes(path("48mp.jpg"), encoded(quarters(large), "jpeg"));
+        writeBytes(path("48mp-progressive.jpg"), encoded(quarters(large), "jpeg", true));
     }
 
     void largePicturesShowAtTheSizeShown_data()
@@ -256,19 +209,19 @@ private Q_SLOTS:
             const QString size = QStringLiteral("%1x%2").arg(claim.width()).arg(claim.height());
             const QString progressive = path(QStringLiteral("progressive-%1.jpg").arg(size));
             const QString baseline = path(QStringLiteral("baseline-%1.jpg").arg(size));
-            write(progressive, jpegClaiming(claim, true));
-            write(baseline, jpegClaiming(claim, false));
+            writeBytes(progressive, jpegClaiming(claim, true));
+            writeBytes(baseline, jpegClaiming(claim, false));
             QTest::addRow("progressive JPEG claiming %s", qPrintable(size))
                 << progressive << path("warm.jpg") << either;
             QTest::addRow("baseline JPEG claiming %s", qPrintable(size))
                 << baseline << path("warm.jpg") << either;
         }
-        write(path("claim.png"), pngClaiming(QSize(60000, 60000), QImage::Format_RGB32));
-        write(path("claim-16bit.png"), pngClaiming(QSize(65535, 65535), QImage::Format_RGBA64));
-        write(path("claim.gif"), gifClaiming(QSize(65535, 65535)));
-        write(path("claim.bmp"), bmpClaiming(QSize(60000, 60000)));
-        write(path("claim-lossy.webp"), webpClaiming(QSize(16383, 16383), false));
-        write(path("claim-lossless.webp"), webpClaiming(QSize(16383, 16383), true));
+        writeBytes(path("claim.png"), pngClaiming(QSize(60000, 60000), QImage::Format_RGB32));
+        writeBytes(path("claim-16bit.png"), pngClaiming(QSize(65535, 65535), QImage::Format_RGBA64));
+        writeBytes(path("claim.gif"), gifClaiming(QSize(65535, 65535)));
+        writeBytes(path("claim.bmp"), bmpClaiming(QSize(60000, 60000)));
+        writeBytes(path("claim-lossy.webp"), webpClaiming(QSize(16383, 16383), false));
+        writeBytes(path("claim-lossless.webp"), webpClaiming(QSize(16383, 16383), true));
         QTest::newRow("PNG claiming 60000x60000") << path("claim.png") << path("warm.png") << refused;
         QTest::newRow("16-bit PNG claiming 65535x65535")
             << path("claim-16bit.png") << path("warm.png") << refused;
