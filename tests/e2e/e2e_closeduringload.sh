@@ -81,6 +81,9 @@ log "the process ended $exit_ms ms after the close, with exit code $status"
 # that close and 100 ms: the tools and the display share the machine's wait.
 allowed_ms=200
 [ $((idle_ms + 100)) -gt "$allowed_ms" ] && allowed_ms=$((idle_ms + 100))
+# Sanitizers slow each row of the decoder, between which the cancel is checked, many times over:
+# there the close must only come well before the load would have ended.
+[ -n "${SORVANE_SANITIZED:-}" ] && allowed_ms=$((idle_ms + load_ms / 2))
 [ "$exit_ms" -lt "$allowed_ms" ] \
     || fail "expected the process to end within $allowed_ms ms of the close while the picture loads; it took $exit_ms ms"
 # Otherwise the close may have come after the load and shows nothing.

@@ -192,7 +192,9 @@ case_midnight() {
     local folder
     folder=$(new_program_folder)
     # A zone east of Greenwich: a date worked out in UTC would turn five and a half hours early.
-    local fake=(env TZ=Asia/Kolkata LD_PRELOAD="$library" FAKETIME_DONT_FAKE_MONOTONIC=1)
+    # Under AddressSanitizer the preloaded library comes before its runtime, which it then allows.
+    local fake=(env TZ=Asia/Kolkata LD_PRELOAD="$library" FAKETIME_DONT_FAKE_MONOTONIC=1
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
     date_box() { "$IM_CONVERT" "$1" -crop "${DATE_BOX[2]}x${DATE_BOX[3]}+${DATE_BOX[0]}+${DATE_BOX[1]}" +repage -depth 8 rgb:- | md5sum; }
 
     # A window just mapped may show black until its first paint: a date is read once drawn.
