@@ -5,6 +5,7 @@
 #include "window/form1.h"
 #include "window/imagebox.h"
 #include "window/windowaccessibility.h"
+#include "windowfixtures.h"
 
 #include <QAccessible>
 #include <QDateTime>
@@ -14,14 +15,6 @@
 #include <QTest>
 
 namespace {
-
-QAccessibleInterface* accessibleOf(QObject* object)
-{
-    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(object);
-    if (!interface)
-        qFatal("no accessible interface for %s", object->metaObject()->className());
-    return interface;
-}
 
 QString nameOf(QObject* object)
 {

@@ -22,14 +22,6 @@
 
 namespace {
 
-QAccessibleInterface* accessibleOf(QObject* object)
-{
-    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(object);
-    if (!interface)
-        qFatal("no accessible interface for %s", object->metaObject()->className());
-    return interface;
-}
-
 QString dialogOf(WindowPart part)
 {
     switch (part) {

@@ -3,6 +3,7 @@
 #include "core/windowstate.h"
 #include "window/captionlabel.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QPainter>
 #include <QRect>
@@ -58,3 +59,12 @@ struct CaptionBench {
         return background.grab().toImage();
     }
 };
+
+// What a screen reader is given for an object of the window; a test without it cannot go on.
+inline QAccessibleInterface* accessibleOf(QObject* object)
+{
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(object);
+    if (!interface)
+        qFatal("no accessible interface for %s", object->metaObject()->className());
+    return interface;
+}

@@ -14,20 +14,8 @@ GREEN="0 255 0"
 
 # open_dialog X Y TITLE: double-clicks a point and waits for the dialog; sets DIALOG.
 open_dialog() {
-    local x=$1 y=$2 title=$3 found
-    double_click "$x" "$y"
-    found=$(wait_for_new_window "$CLOCK_WINDOW") \
-        || fail "expected the \"$title\" dialog after a double-click at $x,$y; no window appeared"
-    case "${found#* }" in
-    "$title"*) ;;
-    *) fail "expected the \"$title\" dialog after a double-click at $x,$y; saw \"${found#* }\"" ;;
-    esac
-    DIALOG=${found%% *}
-    focus_window "$DIALOG"
-}
-
-expect_dialog_closed() {
-    wait_until "$WAIT_SECONDS" window_gone "$DIALOG" || fail "expected the dialog to close after $1; it is still open"
+    double_click "$1" "$2"
+    expect_dialog "$3" "a double-click at $1,$2"
 }
 
 # Pixels of a colour in the time and date boxes of a fresh screenshot; sets SHOT, TIME_INK, DATE_INK.

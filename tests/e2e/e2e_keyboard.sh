@@ -14,23 +14,6 @@ DATE_BOX=(8 8 169 33)
 GREEN="0 255 0"
 WHITE="255 255 255"
 
-# expect_dialog TITLE WHAT: waits for the dialog that the keys just asked for; sets DIALOG.
-expect_dialog() {
-    local title=$1 what=$2 found
-    found=$(wait_for_new_window "$CLOCK_WINDOW") || fail "expected the \"$title\" dialog after $what; no window appeared"
-    case "${found#* }" in
-    "$title"*) ;;
-    *) fail "expected the \"$title\" dialog after $what; saw \"${found#* }\"" ;;
-    esac
-    DIALOG=${found%% *}
-    focus_window "$DIALOG"
-}
-
-expect_dialog_closed() {
-    wait_until "$WAIT_SECONDS" window_gone "$DIALOG" || fail "expected the dialog to close after $1; it is still open"
-    focus_window "$CLOCK_WINDOW"
-}
-
 # Windows of the clock that the window manager does not manage: its menu.
 menu_shown() {
     local managed id
@@ -79,6 +62,7 @@ xdotool key alt+h ctrl+a
 xdotool type --delay 20 '#00ff00'
 xdotool key Return
 expect_dialog_closed "Return"
+focus_window "$CLOCK_WINDOW"
 green_letters() {
     SHOT=$(screenshot "$1") || return 1
     [ "$(count_near "$SHOT" "${TIME_BOX[@]}" "$GREEN" 40)" -ge 30 ] && [ "$(count_near "$SHOT" "${DATE_BOX[@]}" "$GREEN" 40)" -ge 30 ]
@@ -92,6 +76,7 @@ xdotool key Down Down Return
 expect_dialog "Open" "the menu key and Picture…"
 xdotool key Escape
 expect_dialog_closed "Escape"
+focus_window "$CLOCK_WINDOW"
 
 # ---- Shift+F10 on the date picks Font….
 log "Shift+F10"
@@ -101,6 +86,7 @@ xdotool key Return
 expect_dialog "Select Font" "Shift+F10 on the date and Return"
 xdotool key Escape
 expect_dialog_closed "Escape"
+focus_window "$CLOCK_WINDOW"
 
 close_window "$CLOCK_WINDOW"
 expect_exit 0 "the close after the keyboard's commands"

@@ -200,6 +200,22 @@ wait_for_new_window() {
     echo "$found"
 }
 
+# expect_dialog TITLE WHAT: waits for the dialog that WHAT just asked for and focuses it; sets DIALOG.
+expect_dialog() {
+    local title=$1 what=$2 found
+    found=$(wait_for_new_window "$CLOCK_WINDOW") || fail "expected the \"$title\" dialog after $what; no window appeared"
+    case "${found#* }" in
+    "$title"*) ;;
+    *) fail "expected the \"$title\" dialog after $what; saw \"${found#* }\"" ;;
+    esac
+    DIALOG=${found%% *}
+    focus_window "$DIALOG"
+}
+
+expect_dialog_closed() {
+    wait_until "$WAIT_SECONDS" window_gone "$DIALOG" || fail "expected the dialog to close after $1; it is still open"
+}
+
 active_window_is() { [ "$(printf '0x%08x' "$(xdotool getactivewindow 2>/dev/null || echo 0)")" = "$1" ]; }
 
 # Gives a window the keyboard, so that keys typed next reach it as real input.

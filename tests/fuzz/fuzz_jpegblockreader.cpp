@@ -15,7 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // Odd sizes, so that no block falls on a pixel's edge; small, so that the seeds' 48 × 32
+    // Odd sizes, so that no block falls on a pixel's edge; small, so that the corpus's 48 × 32
     // pictures are read from their blocks.
     const QSize shown(5, 3);
     QBuffer buffer;
