@@ -38,7 +38,7 @@ testWithSanitizers() {
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANE_PACKAGE_TEST=OFF \
         -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
     cmake --build build-asan -j"$(nproc)"
-    LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" UBSAN_OPTIONS="print_stacktrace=1" \
+    LSAN_OPTIONS="suppressions=$PWD/tests/common/lsan.supp:print_suppressions=0" UBSAN_OPTIONS="print_stacktrace=1" \
         ctest --test-dir build-asan --output-on-failure
 }
 

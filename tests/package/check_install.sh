@@ -9,7 +9,7 @@ appId=$2
 bindir=$3
 datadir=$4
 mandir=$5
-sourceDir=$(realpath "$(dirname "$0")/..")
+sourceDir=$(realpath "$(dirname "$0")/../..")
 
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT

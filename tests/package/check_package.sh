@@ -29,8 +29,8 @@ dbgsym=$packageDir/sorvane-dbgsym_${version}_$arch.deb
 
 # ---- What the sources say, before the long build.
 # The checks below say FAIL themselves.
-output=$(bash "$sourceDir/tests/check_version.sh" "$sourceDir" 2>&1) || fail "${output#FAIL: }"
-output=$(bash "$sourceDir/tests/check_copyright.sh" "$sourceDir/debian/copyright" "$sourceDir/LICENSE" 2>&1) \
+output=$(bash "$sourceDir/tests/package/check_version.sh" "$sourceDir" 2>&1) || fail "${output#FAIL: }"
+output=$(bash "$sourceDir/tests/package/check_copyright.sh" "$sourceDir/debian/copyright" "$sourceDir/LICENSE" 2>&1) \
     || fail "${output#FAIL: }"
 
 # ---- The one command that builds the package.
@@ -115,7 +115,7 @@ for path in usr/bin/sorvane usr/share/applications/$appId.desktop usr/share/meta
 done
 compgen -G "$root/usr/share/doc/sorvane/README*" >/dev/null \
     || fail "the package has no README in /usr/share/doc/sorvane/: $(ls "$root/usr/share/doc/sorvane")"
-output=$(bash "$sourceDir/tests/check_copyright.sh" "$root/usr/share/doc/sorvane/copyright" "$sourceDir/LICENSE" 2>&1) \
+output=$(bash "$sourceDir/tests/package/check_copyright.sh" "$root/usr/share/doc/sorvane/copyright" "$sourceDir/LICENSE" 2>&1) \
     || fail "the installed copyright file: ${output#FAIL: }"
 file "$SORVANE_BINARY" | grep -q ', stripped' || fail "the installed binary is not stripped: $(file "$SORVANE_BINARY")"
 if readelf -S "$SORVANE_BINARY" | grep -q '\.debug_info'; then
@@ -155,7 +155,7 @@ for phrase in "sorvane - desktop clock" "Double-click the time" "Double-click th
     "Double-click the photograph"; do
     grep -qF -- "$phrase" "$ARTIFACTS/man.txt" || fail "the manual page does not say \"$phrase\""
 done
-output=$(bash "$sourceDir/tests/check_manpage.sh" "$SORVANE_BINARY" "$manPage" 2>&1) \
+output=$(bash "$sourceDir/tests/package/check_manpage.sh" "$SORVANE_BINARY" "$manPage" 2>&1) \
     || fail "the installed manual page and --help: ${output#FAIL: }"
 [ "$(MANPATH=$root/usr/share/man man -w sorvane 2>&1)" = "$manPage" ] \
     || fail "man does not find the installed page by name: $(MANPATH=$root/usr/share/man man -w sorvane 2>&1)"
