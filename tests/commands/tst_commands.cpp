@@ -1,3 +1,5 @@
+#include "picture/pictureloading.h"
+#include "processortime.h"
 #include "scripteddialogs.h"
 #include "settings/settings.h"
 #include "settings/settingsfile.h"
@@ -8,7 +10,6 @@
 #include "window/imagebox.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -561,35 +562,32 @@ private Q_SLOTS:
         QCOMPARE(colorOf(state().Image1Picture), QColor(Qt::blue));
 
         m_dialogs.file = largePicture(Qt::red);
-        QElapsedTimer clock;
-        clock.start();
+        // Processor time of the window's thread: a decode there would spend most of a second.
+        const qint64 before = threadProcessorMs();
         doubleClick(onImage1);
-        const qint64 commandTook = clock.elapsed();
+        const qint64 commandTook = threadProcessorMs() - before;
         QVERIFY(!state().Image1Picture);
         QCOMPARE(
             m_window->grab().toImage().pixelColor(onImage1), m_window->palette().color(QPalette::Window));
 
-        qint64 longestGap = 0;
-        int answers = 0;
-        QElapsedTimer gap;
-        gap.start();
+        // The event loop turns while the picture is being decoded.
+        int answersWhileLoading = 0;
         QTimer probe;
         connect(&probe, &QTimer::timeout, [&] {
-            longestGap = std::max(longestGap, gap.restart());
-            ++answers;
+            if (PictureLoading::anyRunning())
+                ++answersWhileLoading;
         });
         probe.start(10);
         QTRY_VERIFY_WITH_TIMEOUT(state().Image1Picture, 30000);
-        const qint64 loadTook = clock.elapsed();
         QCOMPARE(state().Image1Picture->size(), QSize(321, 241));
         QCOMPARE(colorOf(state().Image1Picture), QColor(Qt::red));
         QCOMPARE(m_window->grab().toImage().pixelColor(onImage1), QColor(Qt::red));
         const QString figures
-            = QStringLiteral("the command took %1 ms, the picture %2 ms, the longest gap was %3 ms")
+            = QStringLiteral("the command took %1 ms of processor time, the loop turned %2 times "
+                             "during the load")
                   .arg(commandTook)
-                  .arg(loadTook)
-                  .arg(longestGap);
-        QVERIFY2(commandTook < 300 && longestGap < 300 && answers >= 3, qPrintable(figures));
+                  .arg(answersWhileLoading);
+        QVERIFY2(commandTook < 300 && answersWhileLoading >= 3, qPrintable(figures));
     }
 
     // The command empties the photograph before it loads: from the choice until a picture that its
@@ -633,9 +631,9 @@ private Q_SLOTS:
         m_dialogs.file = secondIsLarge ? largePicture(Qt::blue) : small;
         doubleClick(onImage1);
         QTRY_VERIFY_WITH_TIMEOUT(state().Image1Picture, 30000);
-        // The first load ends too, and changes nothing.
+        // The first load ends too, and what it sends, delivered, changes nothing.
         QThreadPool::globalInstance()->waitForDone();
-        QTest::qWait(50);
+        deliverWhatTheLoadsSent();
         QCOMPARE(colorOf(state().Image1Picture), QColor(Qt::blue));
         QCOMPARE(m_window->grab().toImage().pixelColor(onImage1), QColor(Qt::blue));
         QCOMPARE(state().CommonDialog1.FileName, *m_dialogs.file);
@@ -645,18 +643,20 @@ private Q_SLOTS:
     {
         m_dialogs.file = largePicture(Qt::red);
         doubleClick(onImage1);
-        QElapsedTimer clock;
-        clock.start();
+        // The processor time of every thread: a close that decoded the rest itself, or waited for a
+        // load it had not abandoned, spends most of a second of it.
+        const qint64 before = processProcessorMs();
         m_window->close();
-        QVERIFY2(
-            clock.elapsed() < 300, qPrintable(QStringLiteral("closing took %1 ms").arg(clock.elapsed())));
+        const qint64 closeTook = processProcessorMs() - before;
+        QVERIFY2(closeTook < 300,
+            qPrintable(QStringLiteral("closing took %1 ms of processor time").arg(closeTook)));
         QThreadPool::globalInstance()->waitForDone();
-        QTest::qWait(50);
+        deliverWhatTheLoadsSent();
         QVERIFY(!state().Image1Picture);
         QCOMPARE(
             m_window->grab().toImage().pixelColor(onImage1), m_window->palette().color(QPalette::Window));
         m_window.reset();
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void doubleClickRunsTheCommandOfTheTopMostBox_data()
@@ -710,6 +710,13 @@ private:
     const WindowState& state() const { return m_window->state(); }
 
     // An 8000 × 6000 PNG of one colour, made once.
+    // Once the pool has no load left, what the loads sent to the window is waiting in its queue.
+    static void deliverWhatTheLoadsSent()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
     QString largePicture(const QColor& color)
     {
         const QString path = m_folder.filePath(QStringLiteral("large-%1.png").arg(color.name().mid(1)));

@@ -1,10 +1,10 @@
 #include "core/failure.h"
 #include "picture/pictureloader.h"
+#include "processortime.h"
 #include "testfiles.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
@@ -154,13 +154,12 @@ private Q_SLOTS:
         QFETCH(QByteArray, format);
         const QByteArray whole = encoded(halves(), format.constData());
         const QString file = path(QStringLiteral("changed.") + QString::fromLatin1(format));
-        QElapsedTimer clock;
         for (qsizetype at = 0; at < whole.size(); ++at) {
             for (const char change : { char(0xFF), char(0x80), char(0x01) }) {
                 QByteArray changed = whole;
                 changed[at] = char(changed[at] ^ change);
                 writeBytes(file, changed);
-                clock.start();
+                const qint64 before = threadProcessorMs();
                 try {
                     load(file, sizeFor(format));
                 } catch (const std::exception& fault) {
@@ -169,8 +168,9 @@ private Q_SLOTS:
                                          .arg(int(quint8(change)))
                                          .arg(QString::fromUtf8(fault.what()))));
                 }
-                QVERIFY2(clock.elapsed() < 2000,
-                    qPrintable(QStringLiteral("byte %1 took %2 ms").arg(at).arg(clock.elapsed())));
+                const qint64 took = threadProcessorMs() - before;
+                QVERIFY2(took < 2000,
+                    qPrintable(QStringLiteral("byte %1 took %2 ms of processor time").arg(at).arg(took)));
             }
         }
     }
@@ -243,10 +243,11 @@ private Q_SLOTS:
         QFile::link(path(QStringLiteral("loop-a.jpg")), path(QStringLiteral("loop-b.jpg")));
         QFile::link(path(QStringLiteral("nowhere.jpg")), path(QStringLiteral("dangling.jpg")));
         writeBytes(path(QStringLiteral("before")), encoded(halves(), "png"));
-        QElapsedTimer clock;
-        clock.start();
+        // Processor time: an endless device read as a file would spend it without end.
+        const qint64 before = threadProcessorMs();
         QCOMPARE(load(file), Outcome::Refused);
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
+        const qint64 took = threadProcessorMs() - before;
+        QVERIFY2(took < 2000, qPrintable(QStringLiteral("took %1 ms of processor time").arg(took)));
     }
 };
 

@@ -2,10 +2,11 @@
 #include "libjpegwriter.h"
 #include "picture/jpegblockreader.h"
 #include "picture/pictureloader.h"
+#include "processortime.h"
 #include "testfiles.h"
+#include "testpictures.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -110,29 +111,6 @@ std::vector<jpeg_scan_info> dcInFiveSteps()
         { 3, { 0, 1, 2 }, 0, 0, 2, 1 },
         { 3, { 0, 1, 2 }, 0, 0, 1, 0 },
     };
-}
-
-// Like a photograph: broad soft colours, a few sharp edges and fine grain.
-QImage scenery(const QSize& size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    quint32 noise = 12345;
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const double v = double(y) / size.height();
-        for (int x = 0; x < size.width(); ++x) {
-            const double u = double(x) / size.width();
-            noise = noise * 1664525u + 1013904223u;
-            const int grain = int(noise >> 27) - 16;
-            const bool stripe = int(u * 7.3 + v * 2.1) % 2 == 0;
-            const double r = 130 + 90 * std::sin(6 * u + 1) + (stripe ? 25 : -25);
-            const double g = 120 + 80 * std::sin(5 * v + 2 * u);
-            const double b = 110 + 100 * std::cos(4 * u - 3 * v) + (u > 0.61 && v < 0.37 ? 60 : 0);
-            line[x] = qRgb(std::clamp(int(r) + grain, 0, 255), std::clamp(int(g) + grain, 0, 255),
-                std::clamp(int(b) + grain, 0, 255));
-        }
-    }
-    return image;
 }
 
 // Dark left of column `edgeX` and above row `edgeY`, light elsewhere: each edge off the 8-pixel
@@ -564,8 +542,7 @@ private Q_SLOTS:
         const qint64 before = liveBytes.load();
         peakBytes = before;
 #endif
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 processorBefore = threadProcessorMs();
         QString outcome;
         try {
             const QImage image = loadPicture(file, shownSize);
@@ -574,14 +551,14 @@ private Q_SLOTS:
         } catch (const Failure& failure) {
             outcome = failure.description();
         }
-        const qint64 elapsed = clock.elapsed();
+        const qint64 elapsed = threadProcessorMs() - processorBefore;
         QVERIFY2((outcome == QStringLiteral("shown")) == shown, qPrintable(outcome));
 #ifndef SORVANE_SANITIZED
         const qint64 added = peakBytes.load() - before;
         qInfo("%s: %lld ms, %.1f MiB added at the peak", qPrintable(outcome), elapsed, added / 1048576.0);
         QVERIFY2(added < 64 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes").arg(added)));
-        // Milliseconds here; the bound only catches a decode of the whole claim.
-        QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
+        // Milliseconds of processor time here; the bound only catches a decode of the whole claim.
+        QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("took %1 ms of processor time").arg(elapsed)));
 #else
         qInfo("%s: %lld ms", qPrintable(outcome), elapsed);
 #endif

@@ -1,13 +1,13 @@
 #include "core/failure.h"
 #include "libjpegwriter.h"
 #include "picture/pictureloader.h"
+#include "processortime.h"
 #include "testfiles.h"
 #include "testpictures.h"
 
 #include <QBuffer>
 #include <QColor>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -332,26 +332,38 @@ private Q_SLOTS:
     {
         // Decoded at the size shown it takes a tenth of a second here; the bound only catches a
         // decoder that has gone back to the whole picture, or worse.
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 before = threadProcessorMs();
         loadPicture(path("large.jpg"), shownSize);
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
+        const qint64 took = threadProcessorMs() - before;
+        QVERIFY2(took < 3000, qPrintable(QStringLiteral("took %1 ms of processor time").arg(took)));
     }
 
-    // The 48-megapixel progressive JPEG took most of a second when every scan was decoded.
+    // The 48-megapixel progressive JPEG took most of a second when every scan was decoded. A scene
+    // like a photograph's, of grain and edges, has far more coefficients to skip than flat colours.
     void largeProgressiveJpegIsQuick()
     {
-        writeBytes(path("large-progressive.jpg"), encoded(quarters(QSize(8000, 6000)), "jpeg", true));
-        QElapsedTimer clock;
-        clock.start();
+        const QImage scene = scenery(QSize(8000, 6000));
+        writeBytes(path("large-progressive.jpg"), encoded(scene, "jpeg", true));
+        const qint64 before = threadProcessorMs();
         const QImage image = loadPicture(path("large-progressive.jpg"), shownSize);
-        const qint64 elapsed = clock.elapsed();
-        compareQuarters(image, Qt::red, Qt::green, Qt::blue, Qt::white);
+        const qint64 took = threadProcessorMs() - before;
+        QCOMPARE(image.size(), shownSize);
+        const QImage expected = scene.scaled(shownSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        qint64 difference = 0;
+        for (int y = 0; y < shownSize.height(); ++y)
+            for (int x = 0; x < shownSize.width(); ++x) {
+                const QRgb seen = image.pixel(x, y);
+                const QRgb wanted = expected.pixel(x, y);
+                difference += qAbs(qRed(seen) - qRed(wanted)) + qAbs(qGreen(seen) - qGreen(wanted))
+                    + qAbs(qBlue(seen) - qBlue(wanted));
+            }
+        const double meanDifference = double(difference) / (3.0 * shownSize.width() * shownSize.height());
+        QVERIFY2(meanDifference < 6, qPrintable(QString::number(meanDifference)));
+        qInfo("48-megapixel progressive photograph: %lld ms of processor time", took);
 #ifndef SORVANE_SANITIZED
         // Sanitizers slow the block reader several times over; the bench holds the strict figure.
-        QVERIFY2(elapsed < 400, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
+        QVERIFY2(took < 400, qPrintable(QStringLiteral("took %1 ms of processor time").arg(took)));
 #endif
-        qInfo("48-megapixel progressive JPEG: %lld ms", elapsed);
     }
 
     void refusesWhatIsNoPicture_data()
@@ -405,8 +417,7 @@ private Q_SLOTS:
     void refusesWhatIsNoPicture()
     {
         QFETCH(QString, file);
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 before = threadProcessorMs();
         try {
             const QImage image = loadPicture(file, shownSize);
             QFAIL(
@@ -414,7 +425,8 @@ private Q_SLOTS:
         } catch (const Failure& failure) {
             QVERIFY2(failure.description().contains(file), qPrintable(failure.description()));
         }
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
+        const qint64 took = threadProcessorMs() - before;
+        QVERIFY2(took < 3000, qPrintable(QStringLiteral("took %1 ms of processor time").arg(took)));
     }
 
     void refusesANamedPipeAtOnce()

@@ -1,3 +1,4 @@
+#include "blockingpipe.h"
 #include "core/failure.h"
 #include "picture/pictureloader.h"
 #include "settings/settings.h"
@@ -5,7 +6,6 @@
 #include "testfiles.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLocale>
@@ -343,10 +343,7 @@ private Q_SLOTS:
         QVERIFY(::mkfifo(QFile::encodeName(m_path).constData(), 0600) == 0);
         WindowState state;
         FakeLoader pictures;
-        QElapsedTimer clock;
-        clock.start();
-        LoadSettings(state, m_path, pictures.loader());
-        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY(endsWhileNobodyWrites(m_path, [&] { LoadSettings(state, m_path, pictures.loader()); }));
         QVERIFY(state.CommonDialog1 == DialogRecord {});
         QVERIFY(state.Label1.style == CaptionStyle {});
         QVERIFY(pictures.calls.isEmpty());

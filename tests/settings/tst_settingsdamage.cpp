@@ -1,5 +1,7 @@
+#include "blockingpipe.h"
 #include "core/failure.h"
 #include "picture/pictureloader.h"
+#include "processortime.h"
 #include "settings/settings.h"
 #include "testfiles.h"
 
@@ -191,13 +193,14 @@ private Q_SLOTS:
         QList<QByteArray> lines = styledFile.split('\n');
         lines.insert(line - 1, QByteArray(10 * 1024 * 1024, 'A') + '\r');
         WindowState state;
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 before = threadProcessorMs();
         const QString problem = loadThenSave(lines.join('\n'), &state);
+        const qint64 took = threadProcessorMs() - before;
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QVERIFY(state.Label1.style == CaptionStyle {});
         QVERIFY(state.CommonDialog1 == DialogRecord {});
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
+        // Processor time: reading the line at all, or scanning it over and over, would take seconds.
+        QVERIFY2(took < 5000, qPrintable(QStringLiteral("took %1 ms of processor time").arg(took)));
     }
 
     void invalidText_data()
@@ -297,11 +300,8 @@ private Q_SLOTS:
 
         // The next run: a pipe that nobody writes must not keep the clock from starting.
         WindowState next;
-        QElapsedTimer clock;
-        clock.start();
-        LoadSettings(next, settingsPath, loader);
-        QVERIFY2(
-            clock.elapsed() < 3000, qPrintable(QStringLiteral("the load took %1 ms").arg(clock.elapsed())));
+        QVERIFY2(endsWhileNobodyWrites(picturePath, [&] { LoadSettings(next, settingsPath, loader); }),
+            "the load waited for a writer to the pipe");
         QVERIFY(!next.Image1Picture);
         QVERIFY(next.Label1.style == first.Label1.style);
         QVERIFY(next.Label2.style == first.Label1.style);

@@ -360,13 +360,13 @@ private Q_SLOTS:
         bench.time.Caption = QStringLiteral("AM 09:05");
         bench.shot();
         PaintCounter paints(bench.timeCaption);
-        QTest::qWait(50);
+        QVERIFY(repaintsFlushed(bench));
         const int settled = paints.count;
         for (int i = 0; i < 5; ++i) {
             // A tick writes the same text again, as a new string.
             bench.time.Caption = QStringLiteral("AM 09:") + QStringLiteral("05");
             bench.timeCaption->refresh();
-            QTest::qWait(10);
+            QVERIFY(repaintsFlushed(bench));
         }
         QCOMPARE(paints.count, settled);
         bench.time.Caption = QStringLiteral("AM 09:06");
@@ -499,6 +499,15 @@ private Q_SLOTS:
     }
 
 private:
+    // A repaint asked of the date caption after everything else: one window's repaints are painted
+    // together, so once it has come, any repaint asked of the time caption before it has come too.
+    static bool repaintsFlushed(CaptionBench& bench)
+    {
+        PaintCounter marker(bench.dateCaption);
+        bench.dateCaption->update();
+        return QTest::qWaitFor([&] { return marker.count > 0; });
+    }
+
     QString settingsPath() const { return m_folder.filePath(QStringLiteral("sorvane.dat")); }
     QByteArray readSettings() const
     {
