@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program in build/ and runs every test.
-# Each stage is a function; stages run in the order of the list at the bottom, and the first
-# failure stops the run with a non-zero status.
-set -euo pipefail
+# Each stage is a function; stages run in the order of the list at the bottom. Every stage runs,
+# even after one has failed, except a stage whose build it needs has failed; the run ends with
+# one summary of each stage's outcome and time, and a non-zero status when any stage failed.
+# Independent tests run side by side (SORVANE_TEST_JOBS at a time, twice the processors unless
+# set): the end-to-end tests spend most of their time waiting for a window or the minute to turn.
+set -uo pipefail
 cd "$(dirname "$0")/.."
+
+jobs=${SORVANE_TEST_JOBS:-$(($(nproc) * 2))}
 
 installDependencies() {
     bash tools/install-deps.sh build test
@@ -27,8 +32,16 @@ buildProgram() {
     cmake --build build -j"$(nproc)"
 }
 
+# Every test but the package's, which has a stage of its own below.
 runTests() {
-    ctest --test-dir build --output-on-failure
+    ctest --test-dir build --output-on-failure -j"$jobs" -LE '^package$'
+}
+
+# The Debian package, built once from a clean copy of the sources, without its unit tests (the
+# stage above ran them), then checked as installed: lintian, dpkg, the installed clock, and
+# the package's own autopkgtest.
+testPackage() {
+    ctest --test-dir build --output-on-failure -L '^package$'
 }
 
 # The whole suite again, end-to-end tests included, built with AddressSanitizer and
@@ -39,13 +52,14 @@ testWithSanitizers() {
         -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
     cmake --build build-asan -j"$(nproc)"
     LSAN_OPTIONS="suppressions=$PWD/tests/common/lsan.supp:print_suppressions=0" UBSAN_OPTIONS="print_stacktrace=1" \
-        ctest --test-dir build-asan --output-on-failure
+        ctest --test-dir build-asan --output-on-failure -j"$jobs"
 }
 
 # The settings file reader and the JPEG block reader under libFuzzer, built with clang: the
 # committed corpora once, then new inputs for a bounded time, two fifths of it on the settings
 # reader. SORVANE_FUZZ_SECONDS sets how long in all. The block reader may allocate no more than
-# the 64 MiB a picture may add, whatever size a file claims.
+# the 64 MiB a picture may add, whatever size a file claims. Only the two targets and the
+# libraries under them are built.
 fuzzReaders() {
     cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DSORVANE_FUZZ=ON -DSORVANE_E2E=OFF -DSORVANE_PACKAGE_TEST=OFF \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -67,16 +81,58 @@ fuzzReaders() {
     rm -rf "$found"
 }
 
+# Each stage, and the stage it needs to have passed (none: it needs only the sources).
 stages=(
-    installDependencies
-    checkFormatting
-    buildProgram
-    runTests
-    fuzzReaders
-    testWithSanitizers
+    installDependencies:
+    checkFormatting:
+    buildProgram:
+    runTests:buildProgram
+    testPackage:
+    fuzzReaders:
+    testWithSanitizers:
 )
 
-for stage in "${stages[@]}"; do
+declare -A outcome
+declare -A testsOf=([runTests]=build [testPackage]=build [fuzzReaders]=build-fuzz [testWithSanitizers]=build-asan)
+summary=()
+failed=0
+runStart=$SECONDS
+for entry in "${stages[@]}"; do
+    stage=${entry%%:*}
+    needs=${entry#*:}
+    if [[ -n $needs && ${outcome[$needs]} != passed ]]; then
+        outcome[$stage]=skipped
+        summary+=("$(printf '%-20s skipped: %s did not pass' "$stage" "$needs")")
+        failed=1
+        continue
+    fi
     echo "=== $stage"
-    "$stage"
+    [[ -n ${testsOf[$stage]:-} ]] && rm -f "${testsOf[$stage]}/Testing/Temporary/LastTestsFailed.log"
+    start=$SECONDS
+    # A subshell of its own, so that the first failing command ends the stage and only the stage.
+    (
+        set -euo pipefail
+        "$stage"
+    )
+    status=$?
+    took=$((SECONDS - start))
+    if ((status == 0)); then
+        outcome[$stage]=passed
+    else
+        outcome[$stage]=failed
+        failed=1
+    fi
+    summary+=("$(printf '%-20s %-7s %3d:%02d' "$stage" "${outcome[$stage]}" $((took / 60)) $((took % 60)))")
+    # The tests that failed, as ctest noted them for the build the stage ran in.
+    if ((status != 0)) && [[ -n ${testsOf[$stage]:-} ]]; then
+        log=${testsOf[$stage]}/Testing/Temporary/LastTestsFailed.log
+        [[ -f $log ]] && summary+=("$(sed 's/^[0-9]*:/    failed test: /' "$log")")
+    fi
 done
+
+total=$((SECONDS - runStart))
+echo "=== summary"
+printf '%s\n' "${summary[@]}"
+printf '%-20s %-7s %3d:%02d\n' "all stages" "$( ((failed)) && echo failed || echo passed)" $((total / 60)) $((total % 60))
+((failed)) && echo "A failed test's output is above, in its stage; the end-to-end tests keep theirs in <build>/e2e-artifacts/." >&2
+exit "$failed"

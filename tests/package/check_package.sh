@@ -34,8 +34,11 @@ output=$(bash "$sourceDir/tests/package/check_copyright.sh" "$sourceDir/debian/c
     || fail "${output#FAIL: }"
 
 # ---- The one command that builds the package.
+# Without its unit tests: the suite that runs this test runs them itself, so the package is built
+# once in all.
 log "building the package into $packageDir"
-bash "$sourceDir/tools/package.sh" "$packageDir" >"$ARTIFACTS/package.log" 2>&1 \
+DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" bash "$sourceDir/tools/package.sh" "$packageDir" \
+    >"$ARTIFACTS/package.log" 2>&1 \
     || fail "tools/package.sh failed; the end of its log: $(tail -n 30 "$ARTIFACTS/package.log")"
 [ -f "$deb" ] || fail "expected $(basename "$deb") (the version of CMakeLists.txt), found: $(ls "$packageDir")"
 [ -f "$dbgsym" ] || fail "expected the debug symbols in $(basename "$dbgsym"), found: $(ls "$packageDir")"
