@@ -512,6 +512,54 @@ private Q_SLOTS:
         QCOMPARE(state().Label1.style.foreColor, red);
     }
 
+    void firstThingAfterTheStartWritesNothing_data()
+    {
+        QTest::addColumn<bool>("fileAtStart");
+        QTest::addColumn<QString>("then");
+        for (const bool fileAtStart : { false, true })
+            for (const char* then : { "same colour", "cancel colour", "cancel font", "cancel file" })
+                QTest::addRow("%s, %s", fileAtStart ? "a settings file" : "no settings file", then)
+                    << fileAtStart << QString::fromLatin1(then);
+    }
+
+    // Nothing chosen yet: a dialog cancelled, or the colour the captions have chosen again, as the
+    // first thing after the start neither creates the settings file nor writes it again.
+    void firstThingAfterTheStartWritesNothing()
+    {
+        QFETCH(bool, fileAtStart);
+        QFETCH(QString, then);
+        if (fileAtStart) {
+            WindowState saved;
+            saved.Label1.style = serifChoice;
+            SaveSettings(saved, settingsPath());
+            m_window = std::make_unique<Form1>(settingsPath());
+            m_window->setDialogPresenter(m_dialogs);
+            m_window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        }
+        QCOMPARE(QFile::exists(settingsPath()), fileAtStart);
+        const QByteArray atStart = fileBytes(settingsPath());
+        int writes = 0;
+        m_window->setSettingsWriter([&writes](const QString& path, const QByteArray& bytes) {
+            ++writes;
+            writeSettingsFile(path, bytes);
+        });
+        if (then == QStringLiteral("same colour")) {
+            m_dialogs.color = state().Label1.style.foreColor;
+            doubleClick(onLabel1);
+        } else if (then == QStringLiteral("cancel colour")) {
+            doubleClick(onLabel1);
+        } else if (then == QStringLiteral("cancel font")) {
+            doubleClick(onLabel2);
+        } else {
+            doubleClick(onImage1);
+        }
+        QCOMPARE(m_dialogs.shown.size(), 1);
+        QCOMPARE(writes, 0);
+        QCOMPARE(QFile::exists(settingsPath()), fileAtStart);
+        QCOMPARE(fileBytes(settingsPath()), atStart);
+    }
+
     // The choice applies and the old file stays; the close writes the choice, or tells the user.
     void failedSaveOfAChoiceIsSilent()
     {

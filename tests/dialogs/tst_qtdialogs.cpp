@@ -238,6 +238,37 @@ private Q_SLOTS:
         QCOMPARE(m_window->state().Label2.style, expected);
     }
 
+    // The colour row opened and confirmed without a change: the captions keep the system colour,
+    // which follows the desktop, rather than the colour it stands for today.
+    void fontDialogKeepsASystemColourConfirmedUnchanged()
+    {
+        QPalette palette = QApplication::palette();
+        palette.setColor(QPalette::Text, QColor(0, 100, 0));
+        QApplication::setPalette(palette);
+        openWindow(
+            settingsFile(QStringLiteral("DejaVu Sans"), QStringLiteral("12"), false, false, windowTextColor));
+
+        QColor shownInTheColourDialog;
+        std::shared_ptr<bool> colorAnswered;
+        const auto answered = answerWhenShown<FontDialog>([&](FontDialog* dialog) {
+            colorAnswered = answerWhenShown<QColorDialog>([&](QColorDialog* colors) {
+                shownInTheColourDialog = colors->currentColor();
+                click(colors, QDialogButtonBox::Ok);
+            });
+            auto* colorButton = dialog->findChild<QPushButton*>(QStringLiteral("colorButton"));
+            QVERIFY(colorButton);
+            colorButton->click();
+            click(dialog, QDialogButtonBox::Ok);
+        });
+        doubleClick(onLabel2);
+        QVERIFY(*answered);
+        QVERIFY(colorAnswered && *colorAnswered);
+        QCOMPARE(shownInTheColourDialog, QColor(0, 100, 0));
+        QCOMPARE(m_window->state().CommonDialog1.Color, windowTextColor);
+        QCOMPARE(m_window->state().Label1.style.foreColor, windowTextColor);
+        QCOMPARE(m_window->state().Label2.style.foreColor, windowTextColor);
+    }
+
     void fontDialogLeftAloneGivesWhatItShows_data()
     {
         QTest::addColumn<QString>("face");

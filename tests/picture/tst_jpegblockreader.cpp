@@ -1,12 +1,14 @@
 #include "core/failure.h"
 #include "libjpegwriter.h"
 #include "picture/jpegblockreader.h"
+#include "picture/pictureheader.h"
 #include "picture/pictureloader.h"
 #include "processortime.h"
 #include "testfiles.h"
 #include "testpictures.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -466,11 +468,13 @@ private Q_SLOTS:
         encoding.restartInterval = 4;
         const QByteArray intact = progressive(scenery(QSize(1600, 1200)), encoding);
         const qsizetype at = nthRestartInFirstScan(intact, 300);
-        const auto renumbered = [&](int by) {
+        QCOMPARE(quint8(intact[at + 1]), quint8(0xD4));
+        const auto renumberedAt = [&](qsizetype marker, int by) {
             QByteArray damaged = intact;
-            damaged[at + 1] = char(0xD0 + (quint8(intact[at + 1]) - 0xD0 + by) % 8);
+            damaged[marker + 1] = char(0xD0 + (quint8(intact[marker + 1]) - 0xD0 + by) % 8);
             return damaged;
         };
+        const auto renumbered = [&](int by) { return renumberedAt(at, by); };
         QTest::newRow("intact") << intact << true;
         // Neither one of the next two nor of the last two: taken for the one expected.
         QTest::newRow("numbered 4 on") << renumbered(4) << true;
@@ -481,6 +485,17 @@ private Q_SLOTS:
         QTest::newRow("numbered 2 on") << renumbered(2) << false;
         // The next interval passed over and left grey.
         QTest::newRow("numbered 1 back") << renumbered(7) << false;
+        // The same where the numbers wrap from RST7 to RST0.
+        const qsizetype atRst6 = nthRestartInFirstScan(intact, 302);
+        const qsizetype atRst7 = nthRestartInFirstScan(intact, 303);
+        const qsizetype atRst0 = nthRestartInFirstScan(intact, 304);
+        QCOMPARE(quint8(intact[atRst7 + 1]), quint8(0xD7));
+        QCOMPARE(quint8(intact[atRst0 + 1]), quint8(0xD0));
+        QTest::newRow("RST7 numbered 1 on, RST0") << renumberedAt(atRst7, 1) << false;
+        QTest::newRow("RST6 numbered 2 on, RST0") << renumberedAt(atRst6, 2) << false;
+        QTest::newRow("RST7 numbered 2 on, RST1") << renumberedAt(atRst7, 2) << false;
+        QTest::newRow("RST0 numbered 1 back, RST7") << renumberedAt(atRst0, 7) << false;
+        QTest::newRow("RST7 numbered 4 on, RST3") << renumberedAt(atRst7, 4) << true;
         QTest::newRow("marker lost") << QByteArray(intact).remove(at, 2) << false;
         // A scan's data that runs into the next restart marker early.
         QTest::newRow("data cut short") << QByteArray(intact).remove(at - 6, 6) << false;
@@ -503,6 +518,56 @@ private Q_SLOTS:
         encoding.restartInterval = 4;
         const QImage intact = blockMeans(progressive(scenery(QSize(1600, 1200)), encoding), size);
         QCOMPARE(image == intact, whole);
+    }
+
+    // A file whose every coefficient is kept until its last scan, here a sequential one with a scan
+    // for each colour, holds two bytes for each of the 64 coefficients of every block while it is
+    // decoded. The rule on the header counts them all: a picture within the budget takes no more
+    // than the rule says, and one over it is refused before a decoder starts.
+    void keptCoefficientsCountAtTheirSize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("2400 x 2400, within the budget") << QSize(2400, 2400) << true;
+        QTest::newRow("3200 x 3200, over it") << QSize(3200, 3200) << false;
+    }
+
+    void keptCoefficientsCountAtTheirSize()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, shown);
+        Encoding encoding;
+        encoding.sampling = 444;
+        encoding.script = { { 1, { 0 }, 0, 63, 0, 0 }, { 1, { 1 }, 0, 63, 0, 0 }, { 1, { 2 }, 0, 63, 0, 0 } };
+        const QByteArray jpeg = progressive(scenery(size), encoding);
+        QVERIFY(jpeg.contains(QByteArray("\xFF\xC0", 2)) && !jpeg.contains(QByteArray("\xFF\xC2", 2)));
+        const QString file = m_folder.filePath(QStringLiteral("every-coefficient-kept.jpg"));
+        writeBytes(file, jpeg);
+        QFile picture(file);
+        QVERIFY(picture.open(QIODevice::ReadOnly));
+        const PictureHeader header = readPictureHeader(picture);
+        QVERIFY(header.keepsAllCoefficients);
+        const qint64 counted = decodingBytes(header, shownSize, jpeg.size());
+
+#ifndef SORVANE_SANITIZED
+        const qint64 before = liveBytes.load();
+        peakBytes = before;
+#endif
+        QString outcome;
+        try {
+            const QImage image = loadPicture(file, shownSize);
+            QCOMPARE(image.size(), shownSize);
+            outcome = QStringLiteral("shown");
+        } catch (const Failure& failure) {
+            outcome = failure.description();
+        }
+        QVERIFY2((outcome == QStringLiteral("shown")) == shown, qPrintable(outcome));
+#ifndef SORVANE_SANITIZED
+        const qint64 added = peakBytes.load() - before;
+        qInfo("%.1f MiB counted, %.1f MiB added at the peak", counted / 1048576.0, added / 1048576.0);
+        QVERIFY2(added <= counted + counted / 10,
+            qPrintable(QStringLiteral("%1 bytes counted, %2 added").arg(counted).arg(added)));
+#endif
     }
 
     void boundedWhateverTheFileClaims_data()

@@ -2,6 +2,7 @@
 #include "picture/pictureheader.h"
 #include "picture/pictureloader.h"
 #include "picture/pictureloading.h"
+#include "processortime.h"
 #include "testfiles.h"
 #include "testpictures.h"
 
@@ -28,6 +29,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -367,20 +369,76 @@ private Q_SLOTS:
         QCOMPARE(loaded.first().first().value<QImage>().size(), shownSize);
     }
 
-    // Abandoned, each decoder stops at its next row, piece or read, and the load is refused.
+    // Abandoned in the middle of its decoder, a load stops at the decoder's next row, piece or read
+    // and is refused: what it spends after the abandon is a small part of the whole load.
+    // The compressed pictures are like photographs: in flat colours a few bytes of the file stand
+    // for a large part of the picture, which no reader can stop inside.
     void abandonedLoadEndsAtOnce_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::newRow("16-bit PNG") << path("48mp-16bit.png");
-        QTest::newRow("WebP") << path("48mp.webp");
-        QTest::newRow("JPEG") << path("48mp.jpg");
+        const QImage scene = scenery(QSize(4000, 3000));
+        writeBytes(path("photo.jpg"), encoded(scene, "jpeg"));
+        // The block reader passes over most of a progressive file's bytes: it needs more of them.
+        writeBytes(path("photo-progressive.jpg"), encoded(scenery(QSize(8000, 6000)), "jpeg", true));
+        writeBytes(path("photo.webp"), webp(scene, false));
+        QTest::newRow("16-bit PNG, row by row") << path("48mp-16bit.png");
+        QTest::newRow("WebP, piece by piece") << path("photo.webp");
+        QTest::newRow("JPEG, Qt's reader") << path("photo.jpg");
+        QTest::newRow("progressive JPEG, the block reader") << path("photo-progressive.jpg");
     }
 
     void abandonedLoadEndsAtOnce()
     {
         QFETCH(QString, file);
-        const std::atomic_bool cancelled { true };
-        QVERIFY_THROWS_EXCEPTION(Failure, loadPicture(file, shownSize, &cancelled));
+        // The whole load's processor time, on a thread of its own as the abandoned one runs.
+        qint64 wholeUs = 0;
+        std::thread([&] {
+            try {
+                loadPicture(file, shownSize);
+                wholeUs = processorMicroseconds();
+            } catch (const Failure&) {
+            }
+        }).join();
+        QVERIFY(wholeUs > 0);
+
+        // A third of the way through by the loading thread's own processor time; watched without
+        // pause, as the load may take only some tens of milliseconds.
+        std::atomic_bool cancelled { false };
+        std::atomic_bool ended { false };
+        bool refused = false;
+        qint64 endUs = 0;
+        std::thread loader([&] {
+            try {
+                loadPicture(file, shownSize, &cancelled);
+            } catch (const Failure&) {
+                refused = true;
+            }
+            endUs = processorMicroseconds();
+            ended = true;
+        });
+        clockid_t loaderClock {};
+        const bool clockFound = pthread_getcpuclockid(loader.native_handle(), &loaderClock) == 0;
+        qint64 abandonedUs = 0;
+        while (clockFound && !ended) {
+            const qint64 used = processorMicroseconds(loaderClock);
+            if (used >= wholeUs / 3) {
+                cancelled = true;
+                abandonedUs = used;
+                break;
+            }
+            std::this_thread::yield();
+        }
+        loader.join();
+        QVERIFY2(clockFound, "the loading thread's processor clock cannot be read");
+        QVERIFY2(abandonedUs > 0, "the load ended before a third of its processor time");
+        QVERIFY2(refused, "the abandoned load gave a picture");
+        const qint64 afterUs = endUs - abandonedUs;
+        const QString figures
+            = QStringLiteral("%1 µs of processor time after the abandon, %2 µs for the whole load")
+                  .arg(afterUs)
+                  .arg(wholeUs);
+        qInfo("%s", qPrintable(figures));
+        QVERIFY2(afterUs < wholeUs / 4, qPrintable(figures));
     }
 
 private:

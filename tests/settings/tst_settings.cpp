@@ -183,6 +183,9 @@ private Q_SLOTS:
             << gothic << qint64(1) << false << false << true << false << ColorValue(0xFFFFFF) << QString();
         QTest::newRow("four places") << gothic << qint64(12345) << false << false << false << true
                                      << ColorValue(0x123456) << QString();
+        // Eight digits, more than single precision holds: 1234.5678 would come back as 1234.5677.
+        QTest::newRow("eight digits") << gothic << qint64(12345678) << false << false << false << false
+                                      << ColorValue(0x123456) << QString();
         QTest::newRow("largest size")
             << gothic << qint64(20480000) << true << true << true << true << systemColor(5) << QString();
         QTest::newRow("Japanese face")
@@ -240,6 +243,10 @@ private Q_SLOTS:
         QCOMPARE(record.Color, color);
         QCOMPARE(record.FileName, fileName);
         QCOMPARE(pictures.calls, QStringList { fileName });
+        // Saved again, the file is the one first written, its size line included.
+        const QByteArray first = fileBytes(m_path);
+        SaveSettings(loaded, m_path);
+        QCOMPARE(fileBytes(m_path), first);
     }
 
     void pathsOutsideTheCodePageAreWrittenInUtf8()

@@ -53,6 +53,36 @@ protected:
     }
 };
 
+// A window manager that keeps the size it granted: each time the window takes another size, it
+// answers with its own again, and the window never sees the size it asked for.
+class InsistingManager : public QObject {
+public:
+    InsistingManager(QWindow* window, const QSize& size)
+        : m_window(window)
+        , m_size(size)
+    {
+        window->installEventFilter(this);
+    }
+    // How often the window asked for another size; after ten the manager gives in.
+    int asked = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Resize || static_cast<QResizeEvent*>(event)->size() == m_size
+            || asked >= 10)
+            return false;
+        ++asked;
+        QMetaObject::invokeMethod(
+            this, [this] { m_window->resize(m_size); }, Qt::QueuedConnection);
+        return true;
+    }
+
+private:
+    QWindow* m_window;
+    const QSize m_size;
+};
+
 } // namespace
 
 // The three commands reached without the mouse: from the keyboard, from the menu and from a
@@ -402,6 +432,22 @@ private Q_SLOTS:
         }
         QCOMPARE(m_window->image1()->geometry(), image1Box);
         QCOMPARE(m_window->label1()->geometry(), label1Box);
+    }
+
+    // A window manager that answers the size asked back with its own size again: the window asks
+    // once, takes the answer as a refusal and stops asking.
+    void insistingWindowManagerIsAskedOnce()
+    {
+        showWindow();
+        InsistingManager manager(m_window->windowHandle(), QSize(600, 500));
+        m_window->windowHandle()->resize(600, 500);
+        QTRY_COMPARE(manager.asked, 1);
+        QTRY_COMPARE(m_window->windowHandle()->size(), QSize(600, 500));
+        // Each ask and each answer is an event of its own: a window that asked again would have
+        // done so within these turns of the event loop.
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+        QCOMPARE(manager.asked, 1);
     }
 
 private:
