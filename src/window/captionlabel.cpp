@@ -14,31 +14,32 @@
 
 #include <algorithm>
 
-CaptionLabel::CaptionLabel(const Label& label, QWidget* parent, std::optional<WindowPart> part)
+CaptionLabel::CaptionLabel(QWidget* parent, std::optional<WindowPart> part)
     : QWidget(parent)
-    , m_label(label)
     , m_part(part)
-    , m_drawnText(label.Caption)
-    , m_drawnStyle(label.style)
-    , m_font(captionFont(label.style))
-    , m_color(toQColor(label.style.foreColor, palette()))
+    , m_font(captionFont(m_style))
+    , m_color(toQColor(m_style.foreColor, palette()))
 {
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void CaptionLabel::refresh()
+void CaptionLabel::setText(const QString& text)
 {
-    if (m_label.style != m_drawnStyle) {
-        m_drawnStyle = m_label.style;
-        m_font = captionFont(m_drawnStyle);
-        m_color = toQColor(m_drawnStyle.foreColor, palette());
-        update();
-    }
-    if (m_label.Caption != m_drawnText) {
-        m_drawnText = m_label.Caption;
-        update();
-        CaptionAccessible::textChanged(this);
-    }
+    if (text == m_text)
+        return;
+    m_text = text;
+    update();
+    CaptionAccessible::textChanged(this);
+}
+
+void CaptionLabel::setStyle(const CaptionStyle& style)
+{
+    if (style == m_style)
+        return;
+    m_style = style;
+    m_font = captionFont(m_style);
+    m_color = toQColor(m_style.foreColor, palette());
+    update();
 }
 
 namespace {
@@ -60,23 +61,23 @@ QTextOption textOption(const QString& text)
 void CaptionLabel::paintEvent(QPaintEvent*)
 {
     const bool cue = m_focusCueShown && hasFocus();
-    if (m_drawnText.isEmpty() && !cue)
+    if (m_text.isEmpty() && !cue)
         return;
     QPainter painter(this);
     painter.setFont(m_font);
     painter.setPen(m_color);
-    painter.drawText(QRectF(rect()), m_drawnText, textOption(m_drawnText));
+    painter.drawText(QRectF(rect()), m_text, textOption(m_text));
     if (cue)
         drawFocusCue(painter, rect());
 }
 
 QRect CaptionLabel::characterRect(int offset) const
 {
-    if (offset < 0 || offset >= m_drawnText.size())
+    if (offset < 0 || offset >= m_text.size())
         return QRect();
     // The same lines as the painter draws: the box's width, the caption's font and options.
-    QTextLayout layout(m_drawnText, m_font, this);
-    layout.setTextOption(textOption(m_drawnText));
+    QTextLayout layout(m_text, m_font, this);
+    layout.setTextOption(textOption(m_text));
     layout.beginLayout();
     qreal y = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -128,7 +129,7 @@ void CaptionLabel::changeEvent(QEvent* event)
 {
     // A system colour follows the desktop's palette.
     if (event->type() == QEvent::PaletteChange) {
-        m_color = toQColor(m_drawnStyle.foreColor, palette());
+        m_color = toQColor(m_style.foreColor, palette());
         update();
     }
     QWidget::changeEvent(event);

@@ -90,13 +90,13 @@ Form1::Form1(const QString& settingsPath, QWidget* parent)
     setAutoFillBackground(true);
 
     // Created bottom to top, so the captions lie over the photograph and Label2 on top.
-    Image1 = new ImageBox(m_state.Image1Picture, m_state.CommonDialog1.FileName, this);
+    Image1 = new ImageBox(this);
     Image1->setToolTip(QStringLiteral("ダブルクリックで画像を変更できるよ"));
 
-    Label1 = new CaptionLabel(m_state.Label1, this, WindowPart::Time);
+    Label1 = new CaptionLabel(this, WindowPart::Time);
     Label1->setToolTip(QStringLiteral("ダブルクリックで色を変更できるよ"));
 
-    Label2 = new CaptionLabel(m_state.Label2, this, WindowPart::Date);
+    Label2 = new CaptionLabel(this, WindowPart::Date);
     Label2->setToolTip(QStringLiteral("ダブルクリックでフォントを変更できるよ"));
 
     // The keyboard visits the time, the date and the photograph, and starts at the time.
@@ -192,9 +192,7 @@ void Form1::keyboardUsed()
     if (m_keyboardUsed)
         return;
     m_keyboardUsed = true;
-    Label1->setFocusCueShown(true);
-    Label2->setFocusCueShown(true);
-    Image1->setFocusCueShown(true);
+    redraw();
 }
 
 void Form1::contextMenuEvent(QContextMenuEvent* event)
@@ -243,9 +241,14 @@ QMenu* Form1::commandMenu() const
 
 void Form1::redraw()
 {
-    Image1->refresh();
-    Label1->refresh();
-    Label2->refresh();
+    Image1->setPicture(m_state.Image1Picture, m_state.CommonDialog1.FileName);
+    Label1->setText(m_state.Label1.Caption);
+    Label1->setStyle(m_state.Label1.style);
+    Label2->setText(m_state.Label2.Caption);
+    Label2->setStyle(m_state.Label2.style);
+    Label1->setFocusCueShown(m_keyboardUsed);
+    Label2->setFocusCueShown(m_keyboardUsed);
+    Image1->setFocusCueShown(m_keyboardUsed);
 }
 
 void Form1::layOut()
@@ -263,14 +266,6 @@ void Form1::layOut()
     Image1->setGeometry(twipsToPixels(image1Twips, dpi.x(), dpi.y()).intersected(covered));
     Label1->setGeometry(twipsToPixels(label1Twips, dpi.x(), dpi.y()).intersected(covered));
     Label2->setGeometry(twipsToPixels(label2Twips, dpi.x(), dpi.y()).intersected(covered));
-}
-
-Form1::~Form1()
-{
-    // The objects draw from the window state, which as a member goes before QWidget deletes them.
-    delete Label2;
-    delete Label1;
-    delete Image1;
 }
 
 bool Form1::event(QEvent* event)

@@ -8,14 +8,11 @@
 
 #include <cmath>
 
-ImageBox::ImageBox(const Picture& picture, const QString& fileName, QWidget* parent)
+ImageBox::ImageBox(QWidget* parent)
     : QWidget(parent)
-    , m_picture(picture)
-    , m_fileName(fileName)
-    , m_drawn(picture)
 {
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(WindowPartWords::photographName(m_drawn != nullptr, m_fileName));
+    setAccessibleName(WindowPartWords::photographName(false, QString()));
 }
 
 QSize ImageBox::pictureSize() const
@@ -24,12 +21,12 @@ QSize ImageBox::pictureSize() const
     return QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
 }
 
-void ImageBox::refresh()
+void ImageBox::setPicture(const Picture& picture, const QString& fileName)
 {
-    if (m_picture == m_drawn)
+    if (picture == m_drawn)
         return;
-    m_drawn = m_picture;
-    setAccessibleName(WindowPartWords::photographName(m_drawn != nullptr, m_fileName));
+    m_drawn = picture;
+    setAccessibleName(WindowPartWords::photographName(m_drawn != nullptr, fileName));
     update();
 }
 

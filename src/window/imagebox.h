@@ -9,11 +9,11 @@
 class ImageBox : public QWidget {
     Q_OBJECT
 public:
-    // The picture's file name gives the photograph's accessible name.
-    ImageBox(const Picture& picture, const QString& fileName, QWidget* parent);
+    explicit ImageBox(QWidget* parent);
 
-    // Repaints when the picture is another one than was last drawn.
-    void refresh();
+    // The picture to draw, and the name of the file it came from, which names the photograph to a
+    // screen reader. Repaints only for another picture; the same one again keeps its name.
+    void setPicture(const Picture& picture, const QString& fileName);
 
     // Draws a frame while the photograph has the keyboard, once the keyboard is in use.
     void setFocusCueShown(bool shown);
@@ -31,8 +31,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    const Picture& m_picture;
-    const QString& m_fileName;
     // Held, not only compared: a new picture could otherwise take the old one's address.
     Picture m_drawn;
     bool m_focusCueShown = false;
