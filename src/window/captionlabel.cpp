@@ -7,7 +7,6 @@
 #include "window/windowpart.h"
 
 #include <QEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
@@ -15,12 +14,10 @@
 #include <algorithm>
 
 CaptionLabel::CaptionLabel(QWidget* parent, std::optional<WindowPart> part)
-    : QWidget(parent)
-    , m_part(part)
+    : PartWidget(parent, part)
     , m_font(captionFont(m_style))
     , m_color(toQColor(m_style.foreColor, palette()))
 {
-    setFocusPolicy(Qt::StrongFocus);
 }
 
 void CaptionLabel::setText(const QString& text)
@@ -58,17 +55,11 @@ QTextOption textOption(const QString& text)
 
 } // namespace
 
-void CaptionLabel::paintEvent(QPaintEvent*)
+void CaptionLabel::paintContent(QPainter& painter)
 {
-    const bool cue = m_focusCueShown && hasFocus();
-    if (m_text.isEmpty() && !cue)
-        return;
-    QPainter painter(this);
     painter.setFont(m_font);
     painter.setPen(m_color);
     painter.drawText(QRectF(rect()), m_text, textOption(m_text));
-    if (cue)
-        drawFocusCue(painter, rect());
 }
 
 QRect CaptionLabel::characterRect(int offset) const
@@ -96,35 +87,6 @@ QRect CaptionLabel::characterRect(int offset) const
         .toAlignedRect();
 }
 
-void CaptionLabel::setFocusCueShown(bool shown)
-{
-    if (shown == m_focusCueShown)
-        return;
-    m_focusCueShown = shown;
-    if (hasFocus())
-        update();
-}
-
-void CaptionLabel::focusInEvent(QFocusEvent* event)
-{
-    if (m_focusCueShown)
-        update();
-    QWidget::focusInEvent(event);
-}
-
-void CaptionLabel::focusOutEvent(QFocusEvent* event)
-{
-    if (m_focusCueShown)
-        update();
-    QWidget::focusOutEvent(event);
-}
-
-void CaptionLabel::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        Q_EMIT doubleClicked();
-}
-
 void CaptionLabel::changeEvent(QEvent* event)
 {
     // A system colour follows the desktop's palette.
@@ -132,5 +94,5 @@ void CaptionLabel::changeEvent(QEvent* event)
         m_color = toQColor(m_style.foreColor, palette());
         update();
     }
-    QWidget::changeEvent(event);
+    PartWidget::changeEvent(event);
 }

@@ -20,7 +20,6 @@
 #include <QDateTime>
 #include <QIcon>
 #include <QImageReader>
-#include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
@@ -103,16 +102,16 @@ Form1::Form1(const QString& settingsPath, QWidget* parent)
     setTabOrder(Label1, Label2);
     setTabOrder(Label2, Image1);
     Label1->setFocus();
-    for (QWidget* part : std::initializer_list<QWidget*> { Label1, Label2, Image1 })
-        part->installEventFilter(this);
     keepFixedSize(*this);
 
     // Before the load, which decodes the picture at the box's size.
     followScreen();
 
-    connect(Label1, &CaptionLabel::doubleClicked, this, [this] { runCommand(WindowPart::Time); });
-    connect(Label2, &CaptionLabel::doubleClicked, this, [this] { runCommand(WindowPart::Date); });
-    connect(Image1, &ImageBox::doubleClicked, this, [this] { runCommand(WindowPart::Photograph); });
+    for (PartWidget* part : std::initializer_list<PartWidget*> { Label1, Label2, Image1 }) {
+        connect(part, &PartWidget::commandRequested, this, [this, part] { runCommand(*part->part()); });
+        connect(part, &PartWidget::menuRequested, this, [this, part] { openCommandMenuOn(part); });
+        connect(part, &PartWidget::keyPressed, this, &Form1::keyboardUsed);
+    }
     connect(&Timer1, &QTimer::timeout, this, &Form1::handle<&Form1::Timer1_Timer>);
     connect(&m_pictureLoading, &PictureLoading::loaded, this, [this](const QImage& picture) {
         m_state.Image1Picture = shared(picture);
@@ -148,45 +147,6 @@ void Form1::runCommand(WindowPart part)
     }
 }
 
-QWidget* Form1::partWidget(WindowPart part) const
-{
-    switch (part) {
-    case WindowPart::Time:
-        return Label1;
-    case WindowPart::Date:
-        return Label2;
-    case WindowPart::Photograph:
-        return Image1;
-    }
-    Q_UNREACHABLE();
-}
-
-bool Form1::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    keyboardUsed();
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const WindowPart part = watched == Label1 ? WindowPart::Time
-        : watched == Label2                   ? WindowPart::Date
-                                              : WindowPart::Photograph;
-    switch (keyRequest(key->key(), key->modifiers())) {
-    case KeyRequest::Command:
-        // Held down, a key repeats; the command runs once for each press.
-        if (!key->isAutoRepeat())
-            runCommand(part);
-        return true;
-    case KeyRequest::Menu: {
-        QWidget* box = partWidget(part);
-        openCommandMenu(box->mapToGlobal(box->rect().center()), part);
-        return true;
-    }
-    case KeyRequest::None:
-        break;
-    }
-    return false;
-}
-
 void Form1::keyboardUsed()
 {
     if (m_keyboardUsed)
@@ -203,11 +163,13 @@ void Form1::contextMenuEvent(QContextMenuEvent* event)
     }
     // The platform turns the menu key into this event, given to the part that has the keyboard.
     keyboardUsed();
-    const WindowPart part = focusWidget() == Label2 ? WindowPart::Date
-        : focusWidget() == Image1                   ? WindowPart::Photograph
-                                                    : WindowPart::Time;
-    QWidget* box = partWidget(part);
-    openCommandMenu(box->mapToGlobal(box->rect().center()), part);
+    auto* part = qobject_cast<PartWidget*>(focusWidget());
+    openCommandMenuOn(part ? part : Label1);
+}
+
+void Form1::openCommandMenuOn(PartWidget* part)
+{
+    openCommandMenu(part->mapToGlobal(part->rect().center()), part->part());
 }
 
 void Form1::openCommandMenu(const QPoint& at, std::optional<WindowPart> picked)

@@ -16,6 +16,7 @@
 
 class CaptionLabel;
 class ImageBox;
+class PartWidget;
 class QMenu;
 
 // The clock window: the photograph with the date and the time over its top edge. The handlers
@@ -45,7 +46,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -61,12 +61,13 @@ private:
     template <void (Form1::*handler)()> void handle();
     // Runs a part's command as its double-click does; nothing while a dialog is open.
     void runCommand(WindowPart part);
-    QWidget* partWidget(WindowPart part) const;
     // From the first key pressed on, the part that has the keyboard shows it.
     void keyboardUsed();
     // Opens the menu of the three commands at a point of the screen; from the keyboard, with the
     // entry of the part that has the keyboard picked.
     void openCommandMenu(const QPoint& at, std::optional<WindowPart> picked);
+    // The menu from the keyboard, over the part that has it.
+    void openCommandMenuOn(PartWidget* part);
     void redraw();
     // Places the window's objects at the resolution of the screen the window is on.
     void layOut();

@@ -1,17 +1,13 @@
 #include "window/imagebox.h"
 
-#include "window/windowpart.h"
-
 #include <QImage>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
 
 ImageBox::ImageBox(QWidget* parent)
-    : QWidget(parent)
+    : PartWidget(parent, WindowPart::Photograph)
 {
-    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(WindowPartWords::photographName(false, QString()));
 }
 
@@ -30,48 +26,13 @@ void ImageBox::setPicture(const Picture& picture, const QString& fileName)
     update();
 }
 
-void ImageBox::setFocusCueShown(bool shown)
+void ImageBox::paintContent(QPainter& painter)
 {
-    if (shown == m_focusCueShown)
+    if (!m_drawn || m_drawn->isNull())
         return;
-    m_focusCueShown = shown;
-    if (hasFocus())
-        update();
-}
-
-void ImageBox::paintEvent(QPaintEvent*)
-{
-    const bool cue = m_focusCueShown && hasFocus();
-    if ((!m_drawn || m_drawn->isNull()) && !cue)
-        return;
-    QPainter painter(this);
-    if (m_drawn && !m_drawn->isNull()) {
-        // The picture matches the box pixel for pixel, unless the window moved to a screen of
-        // another scale since it was decoded; then it is stretched smoothly until the next one.
-        if (m_drawn->size() != pictureSize())
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(rect()), *m_drawn);
-    }
-    if (cue)
-        drawFocusCue(painter, rect());
-}
-
-void ImageBox::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        Q_EMIT doubleClicked();
-}
-
-void ImageBox::focusInEvent(QFocusEvent* event)
-{
-    if (m_focusCueShown)
-        update();
-    QWidget::focusInEvent(event);
-}
-
-void ImageBox::focusOutEvent(QFocusEvent* event)
-{
-    if (m_focusCueShown)
-        update();
-    QWidget::focusOutEvent(event);
+    // The picture matches the box pixel for pixel, unless the window moved to a screen of another
+    // scale since it was decoded; then it is stretched smoothly until the next one.
+    if (m_drawn->size() != pictureSize())
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(rect()), *m_drawn);
 }
