@@ -271,9 +271,12 @@ void Form1::Timer1_Timer()
         m_state.Label2.Caption = m_dateCaption.text();
 }
 
+// The close: the picture on its way is dropped, the settings are saved, and the event loop ends;
+// main() then ends the process through endRun() (application.cpp), which does not wait for the
+// dropped picture's decoder. A failed save ends the loop in closeEvent() instead.
 void Form1::Form_UnLoad(qint16& /*Cancel*/)
 {
-    // A picture on its way is abandoned first: its decoder no longer competes with the save.
+    // First, so that its decoder no longer competes with the save.
     m_pictureLoading.drop();
     SaveSettings(m_state, m_settingsPath, m_writeSettings);
     m_state.Image1Picture = Picture();
