@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <algorithm>
+
 namespace {
 
 // A size the captions can take; any other is shown, and given back, as the default font's.
@@ -106,4 +108,32 @@ DialogRecord withFont(DialogRecord choice, const QFont& font)
         choice.FontStrikethru = font.strikeOut();
     }
     return choice;
+}
+
+QFontDatabase::WritingSystem sampleWritingSystem(const QList<QFontDatabase::WritingSystem>& covered)
+{
+    using System = QFontDatabase::WritingSystem;
+    // Faces of other scripts commonly carry Latin and its neighbours as well, so these say little.
+    const QList<System> latinAndNeighbours { System::Latin, System::Greek, System::Cyrillic,
+        System::Vietnamese };
+    QList<System> own;
+    for (const System system : covered)
+        if (system != System::Any && !latinAndNeighbours.contains(system))
+            own << system;
+    if (own.size() == 1)
+        return own.first();
+    // A face with kana shows Japanese, though its kanji count as Chinese as well.
+    const QList<System> eastAsian { System::Japanese, System::Korean, System::SimplifiedChinese,
+        System::TraditionalChinese };
+    const bool allEastAsian = !own.isEmpty()
+        && std::all_of(own.begin(), own.end(), [&](System system) { return eastAsian.contains(system); });
+    if (allEastAsian) {
+        for (const System system : eastAsian)
+            if (own.contains(system))
+                return system;
+    }
+    if (covered.contains(System::Latin) || covered.isEmpty())
+        return System::Latin;
+    // A face of several scripts without Latin, or of Latin's neighbours alone.
+    return own.isEmpty() ? covered.first() : own.first();
 }

@@ -4,6 +4,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontDatabase>
+#include <QList>
 #include <QStringList>
 
 class QPalette;
@@ -45,3 +47,7 @@ DialogRecord withColor(DialogRecord choice, const QColor& color, const QPalette&
 
 // The face, size, weight and slant of a font, with its underline and strikethrough where offered.
 DialogRecord withFont(DialogRecord choice, const QFont& font);
+
+// The writing system a face's sample is written in, from those the face covers: its own script,
+// such as Japanese for a Japanese face, or Latin for a face made for Latin or for many scripts.
+QFontDatabase::WritingSystem sampleWritingSystem(const QList<QFontDatabase::WritingSystem>& covered);

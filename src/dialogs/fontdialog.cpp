@@ -39,6 +39,20 @@ QListView* listOf(QStringListModel* model, QWidget* parent)
     return list;
 }
 
+// The families a user can pick: those the system keeps private for its own interface are left out.
+QStringList listedFamilies()
+{
+    QStringList families = QFontDatabase::families();
+    families.removeIf([](const QString& family) { return QFontDatabase::isPrivateFamily(family); });
+    return families;
+}
+
+// A few letters of the family's own script, as a word in that script would show them.
+QString sampleText(const QString& family)
+{
+    return QFontDatabase::writingSystemSample(sampleWritingSystem(QFontDatabase::writingSystems(family)));
+}
+
 void setChecked(QCheckBox* box, bool checked)
 {
     if (box->isChecked() != checked)
@@ -51,7 +65,7 @@ FontDialog::FontDialog(const DialogRecord& record, QWidget* parent)
     : QDialog(parent)
     , m_choice(fontDialogStart(record, parent ? parent->palette() : palette()))
     , m_screenPalette(parent ? parent->palette() : palette())
-    , m_families(QFontDatabase::families())
+    , m_families(listedFamilies())
 {
     // Flags 1 asks for the screen's fonts only: every font this desktop lists is one.
     setWindowTitle(qtText("QFontDialog", "Select Font"));
@@ -125,7 +139,7 @@ void FontDialog::buildControls()
     }
 
     auto* sample = new QGroupBox(qtText("QFontDialog", "Sample"), this);
-    m_sample = new QLineEdit(QStringLiteral("AaBbYyZz"), sample);
+    m_sample = new QLineEdit(sample);
     m_sample->setObjectName(QStringLiteral("sample"));
     m_sample->setAlignment(Qt::AlignCenter);
     m_sample->setMinimumHeight(60);
@@ -228,6 +242,9 @@ void FontDialog::showChoice()
     setChecked(m_underline, m_choice.FontUnderline);
 
     m_sample->setFont(font);
+    // What the user typed into the sample stays; otherwise it shows the new family's script.
+    if (!m_sample->isModified())
+        m_sample->setText(sampleText(family));
     if (m_swatch) {
         QPalette swatch = m_swatch->palette();
         swatch.setColor(QPalette::Window, color());

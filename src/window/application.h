@@ -19,7 +19,7 @@ QTranslator* installQtTranslations(QCoreApplication& app, const QLocale& locale)
 // or null when the program has none for that language.
 QTranslator* installProgramTranslations(QCoreApplication& app, const QLocale& locale);
 
-// Ends the run with the event loop's exit code. The settings are saved by then; a picture still
-// decoding on a worker would keep the process until its decoder ends, so the process ends at once
-// without waiting for it.
+// Ends the run with the event loop's exit code, which Form1's close set once the settings were
+// saved. A picture still decoding on a worker would keep the process until its decoder ends, so
+// then the process ends here at once, its output flushed, without waiting for it.
 int endRun(int exitCode);

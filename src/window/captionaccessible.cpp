@@ -6,7 +6,7 @@
 #include <utility>
 
 CaptionAccessible::CaptionAccessible(CaptionLabel* caption)
-    : PartAccessible(caption, QAccessible::StaticText, caption->part())
+    : PartAccessible(caption, QAccessible::StaticText)
 {
 }
 

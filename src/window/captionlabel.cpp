@@ -7,38 +7,36 @@
 #include "window/windowpart.h"
 
 #include <QEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
 
-CaptionLabel::CaptionLabel(const Label& label, QWidget* parent, std::optional<WindowPart> part)
-    : QWidget(parent)
-    , m_label(label)
-    , m_part(part)
-    , m_drawnText(label.Caption)
-    , m_drawnStyle(label.style)
-    , m_font(captionFont(label.style))
-    , m_color(toQColor(label.style.foreColor, palette()))
+CaptionLabel::CaptionLabel(QWidget* parent, std::optional<WindowPart> part)
+    : PartWidget(parent, part)
+    , m_font(captionFont(m_style))
+    , m_color(toQColor(m_style.foreColor, palette()))
 {
-    setFocusPolicy(Qt::StrongFocus);
 }
 
-void CaptionLabel::refresh()
+void CaptionLabel::setText(const QString& text)
 {
-    if (m_label.style != m_drawnStyle) {
-        m_drawnStyle = m_label.style;
-        m_font = captionFont(m_drawnStyle);
-        m_color = toQColor(m_drawnStyle.foreColor, palette());
-        update();
-    }
-    if (m_label.Caption != m_drawnText) {
-        m_drawnText = m_label.Caption;
-        update();
-        CaptionAccessible::textChanged(this);
-    }
+    if (text == m_text)
+        return;
+    m_text = text;
+    update();
+    CaptionAccessible::textChanged(this);
+}
+
+void CaptionLabel::setStyle(const CaptionStyle& style)
+{
+    if (style == m_style)
+        return;
+    m_style = style;
+    m_font = captionFont(m_style);
+    m_color = toQColor(m_style.foreColor, palette());
+    update();
 }
 
 namespace {
@@ -57,26 +55,20 @@ QTextOption textOption(const QString& text)
 
 } // namespace
 
-void CaptionLabel::paintEvent(QPaintEvent*)
+void CaptionLabel::paintContent(QPainter& painter)
 {
-    const bool cue = m_focusCueShown && hasFocus();
-    if (m_drawnText.isEmpty() && !cue)
-        return;
-    QPainter painter(this);
     painter.setFont(m_font);
     painter.setPen(m_color);
-    painter.drawText(QRectF(rect()), m_drawnText, textOption(m_drawnText));
-    if (cue)
-        drawFocusCue(painter, rect());
+    painter.drawText(QRectF(rect()), m_text, textOption(m_text));
 }
 
 QRect CaptionLabel::characterRect(int offset) const
 {
-    if (offset < 0 || offset >= m_drawnText.size())
+    if (offset < 0 || offset >= m_text.size())
         return QRect();
     // The same lines as the painter draws: the box's width, the caption's font and options.
-    QTextLayout layout(m_drawnText, m_font, this);
-    layout.setTextOption(textOption(m_drawnText));
+    QTextLayout layout(m_text, m_font, this);
+    layout.setTextOption(textOption(m_text));
     layout.beginLayout();
     qreal y = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -95,41 +87,12 @@ QRect CaptionLabel::characterRect(int offset) const
         .toAlignedRect();
 }
 
-void CaptionLabel::setFocusCueShown(bool shown)
-{
-    if (shown == m_focusCueShown)
-        return;
-    m_focusCueShown = shown;
-    if (hasFocus())
-        update();
-}
-
-void CaptionLabel::focusInEvent(QFocusEvent* event)
-{
-    if (m_focusCueShown)
-        update();
-    QWidget::focusInEvent(event);
-}
-
-void CaptionLabel::focusOutEvent(QFocusEvent* event)
-{
-    if (m_focusCueShown)
-        update();
-    QWidget::focusOutEvent(event);
-}
-
-void CaptionLabel::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        Q_EMIT doubleClicked();
-}
-
 void CaptionLabel::changeEvent(QEvent* event)
 {
     // A system colour follows the desktop's palette.
     if (event->type() == QEvent::PaletteChange) {
-        m_color = toQColor(m_drawnStyle.foreColor, palette());
+        m_color = toQColor(m_style.foreColor, palette());
         update();
     }
-    QWidget::changeEvent(event);
+    PartWidget::changeEvent(event);
 }

@@ -20,7 +20,6 @@
 #include <QDateTime>
 #include <QIcon>
 #include <QImageReader>
-#include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
@@ -90,29 +89,29 @@ Form1::Form1(const QString& settingsPath, QWidget* parent)
     setAutoFillBackground(true);
 
     // Created bottom to top, so the captions lie over the photograph and Label2 on top.
-    Image1 = new ImageBox(m_state.Image1Picture, m_state.CommonDialog1.FileName, this);
+    Image1 = new ImageBox(this);
     Image1->setToolTip(QStringLiteral("ダブルクリックで画像を変更できるよ"));
 
-    Label1 = new CaptionLabel(m_state.Label1, this, WindowPart::Time);
+    Label1 = new CaptionLabel(this, WindowPart::Time);
     Label1->setToolTip(QStringLiteral("ダブルクリックで色を変更できるよ"));
 
-    Label2 = new CaptionLabel(m_state.Label2, this, WindowPart::Date);
+    Label2 = new CaptionLabel(this, WindowPart::Date);
     Label2->setToolTip(QStringLiteral("ダブルクリックでフォントを変更できるよ"));
 
     // The keyboard visits the time, the date and the photograph, and starts at the time.
     setTabOrder(Label1, Label2);
     setTabOrder(Label2, Image1);
     Label1->setFocus();
-    for (QWidget* part : std::initializer_list<QWidget*> { Label1, Label2, Image1 })
-        part->installEventFilter(this);
     keepFixedSize(*this);
 
     // Before the load, which decodes the picture at the box's size.
     followScreen();
 
-    connect(Label1, &CaptionLabel::doubleClicked, this, [this] { runCommand(WindowPart::Time); });
-    connect(Label2, &CaptionLabel::doubleClicked, this, [this] { runCommand(WindowPart::Date); });
-    connect(Image1, &ImageBox::doubleClicked, this, [this] { runCommand(WindowPart::Photograph); });
+    for (PartWidget* part : std::initializer_list<PartWidget*> { Label1, Label2, Image1 }) {
+        connect(part, &PartWidget::commandRequested, this, [this, part] { runCommand(*part->part()); });
+        connect(part, &PartWidget::menuRequested, this, [this, part] { openCommandMenuOn(part); });
+        connect(part, &PartWidget::keyPressed, this, &Form1::keyboardUsed);
+    }
     connect(&Timer1, &QTimer::timeout, this, &Form1::handle<&Form1::Timer1_Timer>);
     connect(&m_pictureLoading, &PictureLoading::loaded, this, [this](const QImage& picture) {
         m_state.Image1Picture = shared(picture);
@@ -148,53 +147,12 @@ void Form1::runCommand(WindowPart part)
     }
 }
 
-QWidget* Form1::partWidget(WindowPart part) const
-{
-    switch (part) {
-    case WindowPart::Time:
-        return Label1;
-    case WindowPart::Date:
-        return Label2;
-    case WindowPart::Photograph:
-        return Image1;
-    }
-    Q_UNREACHABLE();
-}
-
-bool Form1::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    keyboardUsed();
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const WindowPart part = watched == Label1 ? WindowPart::Time
-        : watched == Label2                   ? WindowPart::Date
-                                              : WindowPart::Photograph;
-    switch (keyRequest(key->key(), key->modifiers())) {
-    case KeyRequest::Command:
-        // Held down, a key repeats; the command runs once for each press.
-        if (!key->isAutoRepeat())
-            runCommand(part);
-        return true;
-    case KeyRequest::Menu: {
-        QWidget* box = partWidget(part);
-        openCommandMenu(box->mapToGlobal(box->rect().center()), part);
-        return true;
-    }
-    case KeyRequest::None:
-        break;
-    }
-    return false;
-}
-
 void Form1::keyboardUsed()
 {
     if (m_keyboardUsed)
         return;
     m_keyboardUsed = true;
-    Label1->setFocusCueShown(true);
-    Label2->setFocusCueShown(true);
-    Image1->setFocusCueShown(true);
+    redraw();
 }
 
 void Form1::contextMenuEvent(QContextMenuEvent* event)
@@ -205,11 +163,13 @@ void Form1::contextMenuEvent(QContextMenuEvent* event)
     }
     // The platform turns the menu key into this event, given to the part that has the keyboard.
     keyboardUsed();
-    const WindowPart part = focusWidget() == Label2 ? WindowPart::Date
-        : focusWidget() == Image1                   ? WindowPart::Photograph
-                                                    : WindowPart::Time;
-    QWidget* box = partWidget(part);
-    openCommandMenu(box->mapToGlobal(box->rect().center()), part);
+    auto* part = qobject_cast<PartWidget*>(focusWidget());
+    openCommandMenuOn(part ? part : Label1);
+}
+
+void Form1::openCommandMenuOn(PartWidget* part)
+{
+    openCommandMenu(part->mapToGlobal(part->rect().center()), part->part());
 }
 
 void Form1::openCommandMenu(const QPoint& at, std::optional<WindowPart> picked)
@@ -243,9 +203,14 @@ QMenu* Form1::commandMenu() const
 
 void Form1::redraw()
 {
-    Image1->refresh();
-    Label1->refresh();
-    Label2->refresh();
+    Image1->setPicture(m_state.Image1Picture, m_state.CommonDialog1.FileName);
+    Label1->setText(m_state.Label1.Caption);
+    Label1->setStyle(m_state.Label1.style);
+    Label2->setText(m_state.Label2.Caption);
+    Label2->setStyle(m_state.Label2.style);
+    Label1->setFocusCueShown(m_keyboardUsed);
+    Label2->setFocusCueShown(m_keyboardUsed);
+    Image1->setFocusCueShown(m_keyboardUsed);
 }
 
 void Form1::layOut()
@@ -263,14 +228,6 @@ void Form1::layOut()
     Image1->setGeometry(twipsToPixels(image1Twips, dpi.x(), dpi.y()).intersected(covered));
     Label1->setGeometry(twipsToPixels(label1Twips, dpi.x(), dpi.y()).intersected(covered));
     Label2->setGeometry(twipsToPixels(label2Twips, dpi.x(), dpi.y()).intersected(covered));
-}
-
-Form1::~Form1()
-{
-    // The objects draw from the window state, which as a member goes before QWidget deletes them.
-    delete Label2;
-    delete Label1;
-    delete Image1;
 }
 
 bool Form1::event(QEvent* event)
@@ -314,9 +271,12 @@ void Form1::Timer1_Timer()
         m_state.Label2.Caption = m_dateCaption.text();
 }
 
+// The close: the picture on its way is dropped, the settings are saved, and the event loop ends;
+// main() then ends the process through endRun() (application.cpp), which does not wait for the
+// dropped picture's decoder. A failed save ends the loop in closeEvent() instead.
 void Form1::Form_UnLoad(qint16& /*Cancel*/)
 {
-    // A picture on its way is abandoned first: its decoder no longer competes with the save.
+    // First, so that its decoder no longer competes with the save.
     m_pictureLoading.drop();
     SaveSettings(m_state, m_settingsPath, m_writeSettings);
     m_state.Image1Picture = Picture();

@@ -16,16 +16,16 @@
 
 class CaptionLabel;
 class ImageBox;
+class PartWidget;
 class QMenu;
 
-// The clock window: the photograph with the date and the time over its top edge. Its objects
-// draw the one window state that the handlers change.
+// The clock window: the photograph with the date and the time over its top edge. The handlers
+// change the one window state, and the window gives its objects what they are to show of it.
 class Form1 : public QWidget {
     Q_OBJECT
 public:
     // Creates the window and runs its load: the settings file at settingsPath is applied.
     explicit Form1(const QString& settingsPath, QWidget* parent = nullptr);
-    ~Form1() override;
 
     const WindowState& state() const { return m_state; }
     CaptionLabel* label1() const { return Label1; }
@@ -46,7 +46,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -58,16 +57,17 @@ private:
     void Label2_DblClick();
     void Image1_DblClick();
 
-    // Runs the handler of an event, then has every object draw what the handler changed.
+    // Runs the handler of an event, then gives every object what it shows of the state.
     template <void (Form1::*handler)()> void handle();
     // Runs a part's command as its double-click does; nothing while a dialog is open.
     void runCommand(WindowPart part);
-    QWidget* partWidget(WindowPart part) const;
     // From the first key pressed on, the part that has the keyboard shows it.
     void keyboardUsed();
     // Opens the menu of the three commands at a point of the screen; from the keyboard, with the
     // entry of the part that has the keyboard picked.
     void openCommandMenu(const QPoint& at, std::optional<WindowPart> picked);
+    // The menu from the keyboard, over the part that has it.
+    void openCommandMenuOn(PartWidget* part);
     void redraw();
     // Places the window's objects at the resolution of the screen the window is on.
     void layOut();

@@ -1,21 +1,14 @@
 #include "window/imagebox.h"
 
-#include "window/windowpart.h"
-
 #include <QImage>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
 
-ImageBox::ImageBox(const Picture& picture, const QString& fileName, QWidget* parent)
-    : QWidget(parent)
-    , m_picture(picture)
-    , m_fileName(fileName)
-    , m_drawn(picture)
+ImageBox::ImageBox(QWidget* parent)
+    : PartWidget(parent, WindowPart::Photograph)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(WindowPartWords::photographName(m_drawn != nullptr, m_fileName));
+    setAccessibleName(WindowPartWords::photographName(false, QString()));
 }
 
 QSize ImageBox::pictureSize() const
@@ -24,57 +17,22 @@ QSize ImageBox::pictureSize() const
     return QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
 }
 
-void ImageBox::refresh()
+void ImageBox::setPicture(const Picture& picture, const QString& fileName)
 {
-    if (m_picture == m_drawn)
+    if (picture == m_drawn)
         return;
-    m_drawn = m_picture;
-    setAccessibleName(WindowPartWords::photographName(m_drawn != nullptr, m_fileName));
+    m_drawn = picture;
+    setAccessibleName(WindowPartWords::photographName(m_drawn != nullptr, fileName));
     update();
 }
 
-void ImageBox::setFocusCueShown(bool shown)
+void ImageBox::paintContent(QPainter& painter)
 {
-    if (shown == m_focusCueShown)
+    if (!m_drawn || m_drawn->isNull())
         return;
-    m_focusCueShown = shown;
-    if (hasFocus())
-        update();
-}
-
-void ImageBox::paintEvent(QPaintEvent*)
-{
-    const bool cue = m_focusCueShown && hasFocus();
-    if ((!m_drawn || m_drawn->isNull()) && !cue)
-        return;
-    QPainter painter(this);
-    if (m_drawn && !m_drawn->isNull()) {
-        // The picture matches the box pixel for pixel, unless the window moved to a screen of
-        // another scale since it was decoded; then it is stretched smoothly until the next one.
-        if (m_drawn->size() != pictureSize())
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(rect()), *m_drawn);
-    }
-    if (cue)
-        drawFocusCue(painter, rect());
-}
-
-void ImageBox::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        Q_EMIT doubleClicked();
-}
-
-void ImageBox::focusInEvent(QFocusEvent* event)
-{
-    if (m_focusCueShown)
-        update();
-    QWidget::focusInEvent(event);
-}
-
-void ImageBox::focusOutEvent(QFocusEvent* event)
-{
-    if (m_focusCueShown)
-        update();
-    QWidget::focusOutEvent(event);
+    // The picture matches the box pixel for pixel, unless the window moved to a screen of another
+    // scale since it was decoded; then it is stretched smoothly until the next one.
+    if (m_drawn->size() != pictureSize())
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(rect()), *m_drawn);
 }

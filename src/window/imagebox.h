@@ -1,39 +1,27 @@
 #pragma once
 
 #include "core/picture.h"
+#include "window/partwidget.h"
 
 #include <QString>
-#include <QWidget>
 
 // The photograph: the window's picture, already decoded at the box's size, drawn without scaling.
-class ImageBox : public QWidget {
+class ImageBox : public PartWidget {
     Q_OBJECT
 public:
-    // The picture's file name gives the photograph's accessible name.
-    ImageBox(const Picture& picture, const QString& fileName, QWidget* parent);
+    explicit ImageBox(QWidget* parent);
 
-    // Repaints when the picture is another one than was last drawn.
-    void refresh();
-
-    // Draws a frame while the photograph has the keyboard, once the keyboard is in use.
-    void setFocusCueShown(bool shown);
+    // The picture to draw, and the name of the file it came from, which names the photograph to a
+    // screen reader. Repaints only for another picture; the same one again keeps its name.
+    void setPicture(const Picture& picture, const QString& fileName);
 
     // The size in device pixels that a picture should be decoded at.
     QSize pictureSize() const;
 
-Q_SIGNALS:
-    void doubleClicked();
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    void paintContent(QPainter& painter) override;
 
 private:
-    const Picture& m_picture;
-    const QString& m_fileName;
     // Held, not only compared: a new picture could otherwise take the old one's address.
     Picture m_drawn;
-    bool m_focusCueShown = false;
 };

@@ -1,26 +1,31 @@
 #include "window/partaccessible.h"
 
+#include "window/partwidget.h"
+
 #include <QApplication>
 #include <QKeySequence>
-#include <QWidget>
 
-PartAccessible::PartAccessible(QWidget* part, QAccessible::Role role, std::optional<WindowPart> command)
+PartAccessible::PartAccessible(PartWidget* part, QAccessible::Role role)
     : QAccessibleWidget(part, role)
-    , m_command(command)
 {
+}
+
+PartWidget* PartAccessible::part() const
+{
+    return static_cast<PartWidget*>(widget());
 }
 
 QStringList PartAccessible::actionNames() const
 {
     QStringList names = QAccessibleWidget::actionNames();
-    if (m_command && widget()->isEnabled())
+    if (part()->part() && widget()->isEnabled())
         names.prepend(pressAction());
     return names;
 }
 
 void PartAccessible::doAction(const QString& actionName)
 {
-    if (actionName != pressAction() || !m_command) {
+    if (actionName != pressAction() || !part()->part()) {
         QAccessibleWidget::doAction(actionName);
         return;
     }
@@ -28,20 +33,19 @@ void PartAccessible::doAction(const QString& actionName)
     if (!widget()->isEnabled() || QApplication::activeModalWidget())
         return;
     // Queued: the command's dialog is modal, and the screen reader's call must return first.
-    if (!QMetaObject::invokeMethod(widget(), "doubleClicked", Qt::QueuedConnection))
-        qFatal("%s has no doubleClicked signal for its press action", widget()->metaObject()->className());
+    QMetaObject::invokeMethod(part(), &PartWidget::commandRequested, Qt::QueuedConnection);
 }
 
 QString PartAccessible::localizedActionDescription(const QString& actionName) const
 {
-    if (m_command && actionName == pressAction())
-        return WindowPartWords::actionDescription(*m_command);
+    if (part()->part() && actionName == pressAction())
+        return WindowPartWords::actionDescription(*part()->part());
     return QAccessibleWidget::localizedActionDescription(actionName);
 }
 
 QStringList PartAccessible::keyBindingsForAction(const QString& actionName) const
 {
-    if (m_command && actionName == pressAction())
+    if (part()->part() && actionName == pressAction())
         return { QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText) };
     return QAccessibleWidget::keyBindingsForAction(actionName);
 }

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "window/windowpart.h"
-
 #include <QAccessibleWidget>
 
 #include <optional>
+
+class PartWidget;
 
 // A part of the clock window as assistive technology acts on it: its press action runs the
 // part's command, as a double-click on it does.
 class PartAccessible : public QAccessibleWidget {
 public:
-    PartAccessible(QWidget* part, QAccessible::Role role, std::optional<WindowPart> command);
+    PartAccessible(PartWidget* part, QAccessible::Role role);
 
     QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
@@ -18,5 +18,5 @@ public:
     QStringList keyBindingsForAction(const QString& actionName) const override;
 
 private:
-    const std::optional<WindowPart> m_command;
+    PartWidget* part() const;
 };

@@ -20,8 +20,7 @@ QAccessibleInterface* windowAccessible(const QString& className, QObject* object
     if (isClass(className, CaptionLabel::staticMetaObject))
         return new CaptionAccessible(static_cast<CaptionLabel*>(object));
     if (isClass(className, ImageBox::staticMetaObject))
-        return new PartAccessible(
-            static_cast<QWidget*>(object), QAccessible::Graphic, WindowPart::Photograph);
+        return new PartAccessible(static_cast<ImageBox*>(object), QAccessible::Graphic);
     if (isClass(className, Form1::staticMetaObject))
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     return nullptr;

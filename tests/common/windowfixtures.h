@@ -47,15 +47,22 @@ struct CaptionBench {
         background.setPalette(white);
         background.setAutoFillBackground(true);
         time.style.foreColor = date.style.foreColor = 0; // black
-        timeCaption = new CaptionLabel(time, &background);
+        timeCaption = new CaptionLabel(&background);
         timeCaption->setGeometry(label1Box);
-        dateCaption = new CaptionLabel(date, &background);
+        dateCaption = new CaptionLabel(&background);
         dateCaption->setGeometry(label2Box);
+    }
+    // Gives the captions their texts and styles as the test set them.
+    void push()
+    {
+        timeCaption->setText(time.Caption);
+        timeCaption->setStyle(time.style);
+        dateCaption->setText(date.Caption);
+        dateCaption->setStyle(date.style);
     }
     QImage shot()
     {
-        timeCaption->refresh();
-        dateCaption->refresh();
+        push();
         return background.grab().toImage();
     }
 };

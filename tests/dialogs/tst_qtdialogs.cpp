@@ -551,6 +551,35 @@ private Q_SLOTS:
         QVERIFY(!choice.FontBold);
     }
 
+    // The sample is written in the face's own script, Japanese for the captions' first face,
+    // and what the user typed there stays as another face is picked.
+    void fontSampleIsInTheFacesScript()
+    {
+        const QString missing
+            = missingFamilies({ QStringLiteral("DejaVu Sans"), QStringLiteral("IPAGothic") });
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        DialogRecord record;
+        record.Flags = 257;
+        record.FontName = QStringLiteral("ＭＳ ゴシック");
+        record.FontSize = 14.25f;
+        FontDialog dialog(record);
+        auto* sample = dialog.findChild<QLineEdit*>(QStringLiteral("sample"));
+        QVERIFY(sample);
+        const QString japanese = sample->text();
+        QCOMPARE(japanese, QFontDatabase::writingSystemSample(QFontDatabase::Japanese));
+        QVERIFY2(std::any_of(japanese.begin(), japanese.end(),
+                     [](QChar c) { return c.unicode() >= 0x3040 && c.unicode() <= 0x30FF; }),
+            qPrintable(japanese));
+
+        dialog.setCurrentFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+        QCOMPARE(sample->text(), QFontDatabase::writingSystemSample(QFontDatabase::Latin));
+        sample->selectAll();
+        QTest::keyClicks(sample, QStringLiteral("Sorvane"));
+        dialog.setCurrentFont(QFont(QStringLiteral("IPAGothic"), 12));
+        QCOMPARE(sample->text(), QStringLiteral("Sorvane"));
+        QCOMPARE(dialog.choice().FontName, QStringLiteral("IPAGothic"));
+    }
+
     void escapeCancelsTheFontDialog()
     {
         openWindow({});

@@ -101,11 +101,10 @@ private Q_SLOTS:
         // A caption outside the clock's window, which otherwise brings the factory.
         installWindowAccessibility();
         QWidget window;
-        Label label { QStringLiteral("Happy Day"), {} };
-        auto* caption = new CaptionLabel(label, &window);
+        auto* caption = new CaptionLabel(&window);
+        caption->setText(QStringLiteral("Happy Day"));
         QCOMPARE(nameOf(caption), QStringLiteral("Happy Day"));
-        label.Caption = text;
-        caption->refresh();
+        caption->setText(text);
         QCOMPARE(nameOf(caption), text);
     }
 

@@ -48,11 +48,13 @@ QImage inkOf(const QString& text, const QSize& client, const QRect& box, bool un
     white.setColor(QPalette::Window, Qt::white);
     background.setPalette(white);
     background.setAutoFillBackground(true);
-    Label label { text, {} };
-    label.style.foreColor = 0;
-    label.style.underline = underline;
-    label.style.strikethrough = strikethrough;
-    CaptionLabel caption(label, &background);
+    CaptionStyle style;
+    style.foreColor = 0;
+    style.underline = underline;
+    style.strikethrough = strikethrough;
+    CaptionLabel caption(&background);
+    caption.setText(text);
+    caption.setStyle(style);
     caption.setGeometry(box);
     return background.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }

@@ -143,20 +143,83 @@ private Q_SLOTS:
 
     // The objects draw from the window state, so they must not outlive it: they go before any
     // of the window's members, of which the timer is declared after the state.
-    void objectsGoBeforeTheWindowState()
+    // The photograph draws the picture it is given, alone as in the window, and repaints only
+    // for another picture.
+    void imageBoxDrawsThePictureItIsGiven()
     {
+        QWidget background;
+        background.resize(60, 30);
+        QPalette white;
+        white.setColor(QPalette::Window, Qt::white);
+        background.setPalette(white);
+        background.setAutoFillBackground(true);
+        auto* box = new ImageBox(&background);
+        box->setGeometry(10, 10, 40, 10);
+        QCOMPARE(box->pictureSize(), QSize(40, 10));
+        background.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&background));
+
+        QImage halves(40, 10, QImage::Format_RGB32);
+        halves.fill(red);
+        QPainter(&halves).fillRect(20, 0, 20, 10, blue);
+        const Picture picture = std::make_shared<const QImage>(halves);
+        box->setPicture(picture, QStringLiteral("halves.png"));
+        QImage shot = background.grab().toImage();
+        QCOMPARE(shot.pixelColor(10, 10), red);
+        QCOMPARE(shot.pixelColor(29, 19), red);
+        QCOMPARE(shot.pixelColor(30, 10), blue);
+        QCOMPARE(shot.pixelColor(49, 19), blue);
+        QCOMPARE(shot.pixelColor(9, 10), QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(50, 19), QColor(Qt::white));
+
+        PaintCounter paints(box);
+        QTest::qWait(50);
+        const int settled = paints.count;
+        box->setPicture(picture, QStringLiteral("halves.png"));
+        QTest::qWait(50);
+        QCOMPARE(paints.count, settled);
+
+        box->setPicture(Picture(), QString());
+        QTRY_VERIFY(paints.count > settled);
+        shot = background.grab().toImage();
+        QCOMPARE(shot.pixelColor(10, 10), QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(49, 19), QColor(Qt::white));
+    }
+
+    // The photograph is named by the file of the picture it shows: a file chosen while its
+    // picture is still on its way leaves the name of the one shown.
+    void photographIsNamedByThePictureShown()
+    {
+        QWidget window;
+        auto* box = new ImageBox(&window);
+        QCOMPARE(box->accessibleName(), QStringLiteral("Photograph"));
+        const Picture first = std::make_shared<const QImage>(4, 4, QImage::Format_RGB32);
+        const Picture second = std::make_shared<const QImage>(4, 4, QImage::Format_RGB32);
+        box->setPicture(first, QStringLiteral("/pictures/first.png"));
+        QCOMPARE(box->accessibleName(), QStringLiteral("Photograph: first.png"));
+        box->setPicture(first, QStringLiteral("/pictures/second.png"));
+        QCOMPARE(box->accessibleName(), QStringLiteral("Photograph: first.png"));
+        box->setPicture(second, QStringLiteral("/pictures/second.png"));
+        QCOMPARE(box->accessibleName(), QStringLiteral("Photograph: second.png"));
+        box->setPicture(Picture(), QStringLiteral("/pictures/second.png"));
+        QCOMPARE(box->accessibleName(), QStringLiteral("Photograph"));
+    }
+
+    // The window's objects keep nothing of the window's own, so they may go before it, and the
+    // window then goes without a word to them or to the settings file.
+    void objectsMayGoBeforeTheWindow()
+    {
+        WindowState saved;
+        saved.CommonDialog1.FileName = writeHalvesPicture(m_folder.path());
+        SaveSettings(saved, settingsPath());
+        const QByteArray written = readSettings();
         auto window = std::make_unique<Form1>(settingsPath());
-        QStringList destroyed;
-        const auto note = [&destroyed](const QObject* object, const QString& name) {
-            QObject::connect(object, &QObject::destroyed, [&destroyed, name] { destroyed << name; });
-        };
-        note(window->image1(), QStringLiteral("Image1"));
-        note(window->label1(), QStringLiteral("Label1"));
-        note(window->label2(), QStringLiteral("Label2"));
-        note(&window->timer1(), QStringLiteral("Timer1"));
+        QVERIFY(window->state().Image1Picture);
+        delete window->label1();
+        delete window->label2();
+        delete window->image1();
         window.reset();
-        QCOMPARE(destroyed.size(), 4);
-        QCOMPARE(destroyed.last(), QStringLiteral("Timer1"));
+        QCOMPARE(readSettings(), written);
     }
 
     void mouseGoesToTheTopMostBox_data()
@@ -261,7 +324,9 @@ private Q_SLOTS:
             QPalette palette = window.palette();
             alone.setPalette(palette);
             alone.setAutoFillBackground(true);
-            auto* caption = new CaptionLabel(*label, &alone);
+            auto* caption = new CaptionLabel(&alone);
+            caption->setText(label->Caption);
+            caption->setStyle(label->style);
             caption->setGeometry(QRect(QPoint(0, 0), box.size()));
             const QImage expected = alone.grab().toImage().convertToFormat(shot.format());
             QVERIFY(expected.pixelColor(0, 0) == face);
@@ -365,16 +430,16 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i) {
             // A tick writes the same text again, as a new string.
             bench.time.Caption = QStringLiteral("AM 09:") + QStringLiteral("05");
-            bench.timeCaption->refresh();
+            bench.push();
             QVERIFY(repaintsFlushed(bench));
         }
         QCOMPARE(paints.count, settled);
         bench.time.Caption = QStringLiteral("AM 09:06");
-        bench.timeCaption->refresh();
+        bench.push();
         QTRY_VERIFY(paints.count > settled);
         const int afterText = paints.count;
         bench.time.style.italic = true;
-        bench.timeCaption->refresh();
+        bench.push();
         QTRY_VERIFY(paints.count > afterText);
     }
 
