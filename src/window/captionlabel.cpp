@@ -13,6 +13,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <utility>
 
 CaptionLabel::CaptionLabel(const Label& label, QWidget* parent, std::optional<WindowPart> part)
     : QWidget(parent)
@@ -35,9 +36,9 @@ void CaptionLabel::refresh()
         update();
     }
     if (m_label.Caption != m_drawnText) {
-        m_drawnText = m_label.Caption;
+        const QString oldText = std::exchange(m_drawnText, m_label.Caption);
         update();
-        CaptionAccessible::textChanged(this);
+        CaptionAccessible::textChanged(this, oldText);
     }
 }
 

@@ -10,6 +10,15 @@ PartAccessible::PartAccessible(QWidget* part, QAccessible::Role role, std::optio
 {
 }
 
+QString PartAccessible::text(QAccessible::Text t) const
+{
+    // The tool tip, Japanese in every language, is for the eye; a screen reader says in the user's
+    // language what the part does.
+    if (t == QAccessible::Description && m_command)
+        return WindowPartWords::actionDescription(*m_command);
+    return QAccessibleWidget::text(t);
+}
+
 QStringList PartAccessible::actionNames() const
 {
     QStringList names = QAccessibleWidget::actionNames();

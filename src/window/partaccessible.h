@@ -7,11 +7,15 @@
 #include <optional>
 
 // A part of the clock window as assistive technology acts on it: its press action runs the
-// part's command, as a double-click on it does.
+// part's command, as a double-click on it does, and describes the part.
 class PartAccessible : public QAccessibleWidget {
 public:
     PartAccessible(QWidget* part, QAccessible::Role role, std::optional<WindowPart> command);
 
+    // The command the part runs, if it is one of the window's parts.
+    std::optional<WindowPart> command() const { return m_command; }
+
+    QString text(QAccessible::Text t) const override;
     QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
     QString localizedActionDescription(const QString& actionName) const override;
