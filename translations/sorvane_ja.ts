@@ -2,6 +2,42 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP">
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Usage: %1 [options]</source>
+        <translation>使い方: %1 [オプション]</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s standard options are accepted as well, such as -platform NAME,
+-display DISPLAY and -style STYLE. Other arguments are ignored with a warning.</source>
+        <extracomment>Qt&apos;s options and their arguments in capitals stay as they are.</extracomment>
+        <translation>Qt の標準オプションも使えます (-platform NAME、
+-display DISPLAY、-style STYLE など)。ほかの引数は警告を出して無視します。</translation>
+    </message>
+    <message>
+        <source>A desktop clock over a photograph.</source>
+        <translation>写真の上に表示するデスクトップ時計です。</translation>
+    </message>
+    <message>
+        <source>Prints this help and exits.</source>
+        <translation>このヘルプを表示して終了します。</translation>
+    </message>
+    <message>
+        <source>Prints the version and exits.</source>
+        <translation>バージョンを表示して終了します。</translation>
+    </message>
+    <message>
+        <source>%1: ignoring %2 (%1 --help lists the options)</source>
+        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores.</extracomment>
+        <translation>%1: %2 を無視します (オプションは %1 --help で表示できます)</translation>
+    </message>
+    <message>
+        <source>%1: cannot write to standard output</source>
+        <extracomment>%1 is the program&apos;s name.</extracomment>
+        <translation>%1: 標準出力に書き込めません</translation>
+    </message>
+</context>
+<context>
     <name>Form1</name>
     <message>
         <source>Cannot save the settings to %1.</source>

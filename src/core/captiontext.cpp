@@ -113,3 +113,14 @@ Qt::LayoutDirection readingDirection(QStringView text)
 {
     return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
 }
+
+QString inLayout(QStringView text, Qt::LayoutDirection layout)
+{
+    const Qt::LayoutDirection own = readingDirection(text);
+    if (own == layout || layout == Qt::LayoutDirectionAuto)
+        return text.toString();
+    // A mark of the text's own direction after it holds the signs at its end to that direction.
+    constexpr char16_t leftToRightMark = 0x200e;
+    constexpr char16_t rightToLeftMark = 0x200f;
+    return text.toString() + QChar(own == Qt::LeftToRight ? leftToRightMark : rightToLeftMark);
+}

@@ -31,6 +31,11 @@ QString dateText(const QDate& date, const CaptionLocale& locale);
 // A text with no such character, digits and signs only, reads left to right.
 Qt::LayoutDirection readingDirection(QStringView text);
 
+// A text to show among others laid out in a direction: one that reads the other way ends in a
+// directional mark, so that a trailing ellipsis or stop stays at its end, as in "Colour…" on a
+// right-to-left desktop that has no words of its own for it.
+QString inLayout(QStringView text, Qt::LayoutDirection layout);
+
 // The time caption's text from tick to tick, so that a tick that cannot change it costs a
 // comparison: local time, which reads the time zone, is needed once a second, and the text is
 // rebuilt only when the hour or minute it shows changes.

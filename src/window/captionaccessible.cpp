@@ -110,16 +110,23 @@ QAccessible::UpdateHandler updateHandler = nullptr;
 
 } // namespace
 
-void CaptionAccessible::textChanged(CaptionLabel* caption)
+void CaptionAccessible::textChanged(CaptionLabel* caption, const QString& oldText)
 {
     // Without a listener the time's change each minute costs nothing more.
     if (!updateHandler && !QAccessible::isActive())
         return;
-    QAccessibleEvent event(caption, QAccessible::NameChanged);
-    if (updateHandler)
-        updateHandler(&event);
-    else
-        QAccessible::updateAccessibility(&event);
+    const auto send = [](QAccessibleEvent* event) {
+        if (updateHandler)
+            updateHandler(event);
+        else
+            QAccessible::updateAccessibility(event);
+    };
+    QAccessibleEvent named(caption, QAccessible::NameChanged);
+    send(&named);
+    // A screen reader speaks a text's change, not a name's: the whole text is replaced, so that it
+    // says the new time rather than the one digit that changed.
+    QAccessibleTextUpdateEvent replaced(caption, 0, oldText, caption->text());
+    send(&replaced);
 }
 
 QAccessible::UpdateHandler CaptionAccessible::installUpdateHandler(QAccessible::UpdateHandler handler)

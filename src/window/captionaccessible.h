@@ -28,8 +28,9 @@ public:
     void scrollToSubstring(int startIndex, int endIndex) override;
     QString attributes(int offset, int* startOffset, int* endOffset) const override;
 
-    // Tells a listening screen reader that the caption shows another text.
-    static void textChanged(CaptionLabel* caption);
+    // Tells a listening screen reader that the caption shows another text in place of oldText:
+    // its name changed, and its text was replaced.
+    static void textChanged(CaptionLabel* caption, const QString& oldText);
 
     // Takes the captions' change events instead of Qt's accessibility, which passes events on
     // only while a platform screen reader listens, and no test platform has one. Gives the

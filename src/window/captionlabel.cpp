@@ -12,6 +12,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <utility>
 
 CaptionLabel::CaptionLabel(QWidget* parent, std::optional<WindowPart> part)
     : PartWidget(parent, part)
@@ -24,9 +25,9 @@ void CaptionLabel::setText(const QString& text)
 {
     if (text == m_text)
         return;
-    m_text = text;
+    const QString oldText = std::exchange(m_text, text);
     update();
-    CaptionAccessible::textChanged(this);
+    CaptionAccessible::textChanged(this, oldText);
 }
 
 void CaptionLabel::setStyle(const CaptionStyle& style)

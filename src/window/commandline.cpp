@@ -1,7 +1,11 @@
 #include "window/commandline.h"
 
+#include "window/application.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QLocale>
 
 #include <cstdio>
 
@@ -15,9 +19,14 @@ QString helpText(const QCommandLineParser& parser)
     // exists; the usage line names it as the manual page does.
     QString options = parser.helpText();
     options.remove(0, options.indexOf(QLatin1Char('\n')) + 1);
-    return QStringLiteral("Usage: %1 [options]\n").arg(programName) + options
-        + QStringLiteral("\nQt's standard options are accepted as well, such as -platform NAME,\n"
-                         "-display DISPLAY and -style STYLE. Other arguments are ignored with a warning.\n");
+    return QCoreApplication::translate("CommandLine", "Usage: %1 [options]").arg(programName)
+        + QLatin1Char('\n') + options
+        + QLatin1Char('\n')
+        //: Qt's options and their arguments in capitals stay as they are.
+        + QCoreApplication::translate("CommandLine",
+            "Qt's standard options are accepted as well, such as -platform NAME,\n"
+            "-display DISPLAY and -style STYLE. Other arguments are ignored with a warning.")
+        + QLatin1Char('\n');
 }
 
 // An argument as the user could type it again: quoted when it holds a space or is empty, and on
@@ -48,11 +57,12 @@ CommandLine readCommandLine(const QStringList& arguments)
     // Qt's own options are single words after one dash (-platform, -reverse); read as letters,
     // -reverse would hold a -v.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QStringLiteral("A desktop clock over a photograph."));
-    const QCommandLineOption help(
-        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Prints this help and exits."));
-    const QCommandLineOption version(
-        { QStringLiteral("v"), QStringLiteral("version") }, QStringLiteral("Prints the version and exits."));
+    parser.setApplicationDescription(
+        QCoreApplication::translate("CommandLine", "A desktop clock over a photograph."));
+    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
+        QCoreApplication::translate("CommandLine", "Prints this help and exits."));
+    const QCommandLineOption version({ QStringLiteral("v"), QStringLiteral("version") },
+        QCoreApplication::translate("CommandLine", "Prints the version and exits."));
     parser.addOption(help);
     parser.addOption(version);
     // Unknown words are no error here; they are ignored below.
@@ -69,8 +79,11 @@ CommandLine readCommandLine(const QStringList& arguments)
         QStringList ignored;
         for (const QString& argument : arguments.mid(1))
             ignored.append(shownArgument(argument));
-        result.warning = QStringLiteral("%1: ignoring %2 (%1 --help lists the options)\n")
-                             .arg(programName, ignored.join(QLatin1Char(' ')));
+        //: %1 is the program's name, %2 the arguments it ignores.
+        result.warning
+            = QCoreApplication::translate("CommandLine", "%1: ignoring %2 (%1 --help lists the options)")
+                  .arg(programName, ignored.join(QLatin1Char(' ')))
+            + QLatin1Char('\n');
     }
     return result;
 }
@@ -80,12 +93,21 @@ std::optional<int> answerCommandLine(int argc, char* argv[])
     QStringList arguments;
     for (int index = 0; index < argc; ++index)
         arguments.append(QString::fromLocal8Bit(argv[index]));
-    const CommandLine commandLine = readCommandLine(arguments);
-    if (commandLine.request == CommandLine::Request::RunClock)
+    if (readCommandLine(arguments).request == CommandLine::Request::RunClock)
         return std::nullopt;
+    // The answer speaks the user's language. Translations need an application, and one of Qt Core
+    // opens no display.
+    QCoreApplication app(argc, argv);
+    installQtTranslations(app, QLocale::system());
+    installProgramTranslations(app, QLocale::system());
+    const CommandLine commandLine = readCommandLine(arguments);
     if (writeOut(commandLine.output))
         return 0;
-    std::fprintf(stderr, "%s: cannot write to standard output\n", qPrintable(programName));
+    //: %1 is the program's name.
+    const QString failure
+        = QCoreApplication::translate("CommandLine", "%1: cannot write to standard output").arg(programName)
+        + QLatin1Char('\n');
+    std::fputs(failure.toLocal8Bit().constData(), stderr);
     return 1;
 }
 

@@ -180,7 +180,8 @@ void Form1::openCommandMenu(const QPoint& at, std::optional<WindowPart> picked)
     if (!m_commandMenu) {
         m_commandMenu = new QMenu(this);
         for (const WindowPart part : { WindowPart::Time, WindowPart::Date, WindowPart::Photograph }) {
-            QAction* action = m_commandMenu->addAction(WindowPartWords::menuText(part));
+            QAction* action = m_commandMenu->addAction(
+                inLayout(WindowPartWords::menuText(part), m_commandMenu->layoutDirection()));
             action->setData(int(part));
             // Queued, so that the menu has closed before the command's dialog opens.
             connect(

@@ -15,6 +15,20 @@ PartWidget* PartAccessible::part() const
     return static_cast<PartWidget*>(widget());
 }
 
+std::optional<WindowPart> PartAccessible::command() const
+{
+    return part()->part();
+}
+
+QString PartAccessible::text(QAccessible::Text t) const
+{
+    // The tool tip, Japanese in every language, is for the eye; a screen reader says in the user's
+    // language what the part does.
+    if (t == QAccessible::Description && part()->part())
+        return WindowPartWords::actionDescription(*part()->part());
+    return QAccessibleWidget::text(t);
+}
+
 QStringList PartAccessible::actionNames() const
 {
     QStringList names = QAccessibleWidget::actionNames();

@@ -110,6 +110,34 @@ private Q_SLOTS:
         QCOMPARE(::readingDirection(text), expected);
     }
 
+    void inLayout_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Qt::LayoutDirection>("layout");
+        QTest::addColumn<QString>("expected");
+        const QString leftToRightMark(QChar(0x200e));
+        const QString rightToLeftMark(QChar(0x200f));
+        QTest::newRow("English among English")
+            << QStringLiteral("Colour…") << Qt::LeftToRight << QStringLiteral("Colour…");
+        QTest::newRow("English among Arabic")
+            << QStringLiteral("Colour…") << Qt::RightToLeft << QStringLiteral("Colour…") + leftToRightMark;
+        QTest::newRow("Arabic among Arabic")
+            << QStringLiteral("اللون…") << Qt::RightToLeft << QStringLiteral("اللون…");
+        QTest::newRow("Hebrew among English")
+            << QStringLiteral("צבע…") << Qt::LeftToRight << QStringLiteral("צבע…") + rightToLeftMark;
+        QTest::newRow("Japanese among Hebrew")
+            << QStringLiteral("色…") << Qt::RightToLeft << QStringLiteral("色…") + leftToRightMark;
+    }
+
+    // A text that reads against its surroundings ends in a mark of its own direction.
+    void inLayout()
+    {
+        QFETCH(QString, text);
+        QFETCH(Qt::LayoutDirection, layout);
+        QFETCH(QString, expected);
+        QCOMPARE(::inLayout(text, layout), expected);
+    }
+
     void timeSeparatorComesFromTheLocale_data()
     {
         QTest::addColumn<QLocale>("locale");

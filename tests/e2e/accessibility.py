@@ -1,11 +1,12 @@
 """What a screen reader finds of the running clock through AT-SPI.
 
 Usage: accessibility.py PID SECONDS DATE... [--minute] [--act]
-Finds the application of the process PID within SECONDS and checks its window, captions and
-photograph, each named, and the captions' text; the date caption must read one of the DATEs.
-With --minute it also waits, up to 70 seconds, for the time caption to announce the next minute,
-once. With --act it runs each part's action, sees its dialog open and cancels it, all through
-AT-SPI.
+Finds the application of the process PID within SECONDS and checks its window, which holds the
+time, the date and the photograph in that order (the order of the Tab key), each named and
+described by what its action does, and the captions' text; the date caption must read one of the
+DATEs. With --minute it also waits, up to 70 seconds, for the time caption to announce the next
+minute, once, both as a new name and as a new text. With --act it runs each part's action, sees
+its dialog open and cancels it, all through AT-SPI.
 """
 
 import re
@@ -16,9 +17,8 @@ import pyatspi
 from gi.repository import GLib
 
 TIME = re.compile(r"^(AM|PM) \d\d:\d\d$")
-TIME_TIP = "ダブルクリックで色を変更できるよ"
-DATE_TIP = "ダブルクリックでフォントを変更できるよ"
-IMAGE_TIP = "ダブルクリックで画像を変更できるよ"
+# The window's parts in the order Tab visits them, and the role of each.
+PARTS = [("time", pyatspi.ROLE_LABEL), ("date", pyatspi.ROLE_LABEL), ("photograph", pyatspi.ROLE_IMAGE)]
 
 
 def fail(message):
@@ -45,12 +45,18 @@ def find_application(pid, seconds):
         time.sleep(0.1)
 
 
-def child_with(node, role, description, tree):
-    found = [c for c in node if c and c.getRole() == role and c.description == description]
-    if len(found) != 1:
-        fail(f"expected one {pyatspi.ROLE_NAMES.get(role, role)} described {description!r} in the window;"
-             f" the tree is:\n{tree}")
-    return found[0]
+def parts_of(window, tree):
+    """The window's children, which must be the parts in Tab order, each described by its action."""
+    children = [c for c in window if c]
+    roles = [c.getRole() for c in children]
+    if roles != [role for _, role in PARTS]:
+        fail(f"expected the window to hold {[what for what, _ in PARTS]} in that order; the tree is:\n{tree}")
+    for (what, _), child in zip(PARTS, children):
+        action, index = press_action(child, what)
+        if child.description != action.getDescription(index):
+            fail(f"expected the {what} to be described by what its action does, {action.getDescription(index)!r};"
+                 f" it is described {child.description!r}")
+    return children
 
 
 def every_node(node):
@@ -121,27 +127,43 @@ def clock_time():
 
 
 def wait_for_next_minute(time_caption, date_caption, first):
-    """Listens as a screen reader does for the captions' new names, from the next minute's
-    change until two seconds later: twenty ticks that must not announce it again."""
-    heard = []
+    """Listens as a screen reader does for the captions' new names and texts, from the next
+    minute's change until two seconds later: twenty ticks that must not announce it again. The
+    time's new text comes as one change: the old text removed and the new one inserted."""
+    names = []
+    texts = []
+
+    def heard_first():
+        if len(names) + len(texts) == 1:
+            GLib.timeout_add_seconds(2, pyatspi.Registry.stop)
 
     def on_name(event):
         if event.source in (time_caption, date_caption):
-            heard.append((event.source == time_caption, event.source.name, clock_time()))
-            if len(heard) == 1:
-                GLib.timeout_add_seconds(2, pyatspi.Registry.stop)
+            names.append((event.source == time_caption, event.source.name, clock_time()))
+            heard_first()
+
+    def on_text(event):
+        if event.source in (time_caption, date_caption):
+            texts.append((event.source == time_caption, event.type.minor, event.detail1, event.any_data))
+            heard_first()
 
     pyatspi.Registry.registerEventListener(on_name, "object:property-change:accessible-name")
+    pyatspi.Registry.registerEventListener(on_text, "object:text-changed")
     GLib.timeout_add_seconds(70, pyatspi.Registry.stop)
     pyatspi.Registry.start()
-    if not heard:
+    if not names and not texts:
         fail(f"expected the time caption to announce the next minute within 70s; it still reads {time_caption.name!r}")
-    is_time, name, now = heard[0]
+    if not names:
+        fail(f"expected the time caption to announce its new name; heard only text changes {texts}")
+    is_time, name, now = names[0]
     if not is_time or name != now or name == first:
-        fail(f"expected the time caption to announce {now!r} after {first!r}; heard {heard}")
-    if len(heard) != 1:
-        fail(f"expected one announcement for the minute's change; heard {heard}")
-    print(f"heard the time change from {first!r} to {name!r}, once")
+        fail(f"expected the time caption to announce {now!r} after {first!r}; heard {names}")
+    if len(names) != 1:
+        fail(f"expected one name announcement for the minute's change; heard {names}")
+    expected = [(True, "delete", 0, first), (True, "insert", 0, name)]
+    if texts != expected:
+        fail(f"expected the time caption's text to change once, {expected}; heard {texts}")
+    print(f"heard the time change from {first!r} to {name!r}, once as a name and once as a text")
 
 
 def main():
@@ -156,9 +178,7 @@ def main():
         fail(f"expected one frame named 'Sorvane'; the tree is:\n{tree}")
     window = windows[0]
 
-    time_caption = child_with(window, pyatspi.ROLE_LABEL, TIME_TIP, tree)
-    date_caption = child_with(window, pyatspi.ROLE_LABEL, DATE_TIP, tree)
-    photograph = child_with(window, pyatspi.ROLE_IMAGE, IMAGE_TIP, tree)
+    time_caption, date_caption, photograph = parts_of(window, tree)
     check_names(application, tree)
     if photograph.name not in ("Photograph", "写真"):
         fail(f"expected the photograph, which shows no picture, to be named 'Photograph'; it is {photograph.name!r}")

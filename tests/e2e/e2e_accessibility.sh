@@ -1,8 +1,9 @@
 #!/bin/bash
 # What a screen reader learns of the clock through AT-SPI: a frame named "Sorvane" holding the
-# time and the date as labels and the photograph as an image, each named and described by its
-# tool tip, and the time caption announcing the next minute; and what it can do: each part's
-# action opens its dialog. Runs on a D-Bus session of its own.
+# time and the date as labels and the photograph as an image, in the order of the Tab key, each
+# named and described by what its action does, and the time caption announcing the next minute as
+# a new name and a new text, once; and what it can do: each part's action opens its dialog. Runs
+# on a D-Bus session of its own.
 # Usage: e2e_accessibility.sh SORVANE_BINARY ARTIFACT_FOLDER
 
 if [ -z "${SORVANE_E2E_OWN_BUS:-}" ]; then

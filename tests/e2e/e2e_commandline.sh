@@ -1,7 +1,8 @@
 #!/bin/bash
 # The clock started with words it does not know, as a desktop entry or an autostart copy may
 # give them: one line on standard error names them, and the clock starts and closes as it would
-# without them. Qt's own options are Qt's: they work and are not named.
+# without them. Qt's own options are Qt's: they work and are not named. The help speaks the
+# desktop's language.
 # Usage: e2e_commandline.sh SORVANE_BINARY ARTIFACT_FOLDER
 
 . "$(dirname "$0")/lib.sh"
@@ -29,4 +30,12 @@ expected='sorvane: ignoring --fullscreen "my photo.jpg" (sorvane --help lists th
 [ "$warnings" = "$expected" ] \
     || fail "expected the one line '$expected' on standard error; the clock wrote: '$warnings'"
 [ ! -s "$ARTIFACTS/stdout.log" ] || fail "the clock wrote to standard output: $(cat "$ARTIFACTS/stdout.log")"
+
+# The help speaks the desktop's language, though it answers before any display opens.
+for language in de_DE:"Aufruf: sorvane [Optionen]" ar_EG:"الاستخدام: sorvane [خيارات]" ja_JP:"使い方: sorvane [オプション]"; do
+    help=$(LC_ALL=${language%%:*}.UTF-8 LANG=${language%%:*}.UTF-8 "$folder/sorvane" --help 2>"$ARTIFACTS/help-stderr.log") \
+        || fail "sorvane --help under ${language%%:*} failed: $(cat "$ARTIFACTS/help-stderr.log")"
+    [ "$(head -n 1 <<<"$help")" = "${language#*:}" ] \
+        || fail "expected sorvane --help under ${language%%:*} to begin '${language#*:}'; it printed: $help"
+done
 log "passed"

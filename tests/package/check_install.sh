@@ -10,6 +10,12 @@ bindir=$3
 datadir=$4
 mandir=$5
 sourceDir=$(realpath "$(dirname "$0")/../..")
+# The languages of the program's catalogues, as the desktop names them: de, pt_BR, zh_TW.
+languages=()
+for catalogue in "$sourceDir"/translations/sorvane_*.ts; do
+    name=${catalogue##*/sorvane_}
+    languages+=("${name%.ts}")
+done
 
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
@@ -61,6 +67,15 @@ if [[ -f $desktopFile ]]; then
     icon=$(desktopValue "$desktopFile" Icon)
     [[ $icon == "$appId" ]] || fail "$appId.desktop names the icon '$icon', but the icons are installed as $appId"
     [[ -n $(desktopValue "$desktopFile" StartupWMClass) ]] || fail "$appId.desktop has no StartupWMClass"
+    # The program's name is its name in every language; what it is and does is said in each
+    # language the program speaks.
+    ! grep -q '^Name\[' "$desktopFile" || fail "$appId.desktop translates the program's name: $(grep '^Name\[' "$desktopFile")"
+    for language in "${languages[@]}"; do
+        for key in GenericName Comment Keywords; do
+            [[ -n $(desktopValue "$desktopFile" "$key\[$language\]") ]] \
+                || fail "$appId.desktop has no $key[$language], though the program speaks $language"
+        done
+    done
 else
     fail "the desktop file is missing: $datadir/applications/$appId.desktop"
 fi
@@ -74,6 +89,10 @@ if [[ -f $metainfoFile ]]; then
         | grep -v -F -e ": cid-contains-uppercase-letter $appId" -e ': unknown-tag developer'); then
         fail "appstreamcli has new remarks on $appId.metainfo.xml: $notes"
     fi
+    for language in "${languages[@]}"; do
+        grep -q "<summary xml:lang=\"$language\">" "$metainfoFile" \
+            || fail "$appId.metainfo.xml has no summary in $language, though the program speaks it"
+    done
     grep -q "<launchable type=\"desktop-id\">$appId.desktop</launchable>" "$metainfoFile" \
         || fail "$appId.metainfo.xml does not launch $appId.desktop"
     # Software centres fetch the screenshot from the repository; it must be there, at the size declared.

@@ -8,6 +8,7 @@
 #include "windowfixtures.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -24,10 +25,24 @@ QString nameOf(QObject* object)
 // The objects whose name changes a screen reader was told of, in order.
 QList<QObject*> nameChanges;
 
-void noteNameChange(QAccessibleEvent* event)
+// A change of an object's text that a screen reader was told of.
+struct TextChange {
+    QObject* object;
+    int position;
+    QString removed;
+    QString inserted;
+};
+QList<TextChange> textChanges;
+
+void noteChange(QAccessibleEvent* event)
 {
     if (event->type() == QAccessible::NameChanged)
         nameChanges << event->object();
+    if (event->type() == QAccessible::TextUpdated) {
+        const auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
+        textChanges.append(
+            { update->object(), update->changePosition(), update->textRemoved(), update->textInserted() });
+    }
 }
 
 } // namespace
@@ -42,25 +57,32 @@ private Q_SLOTS:
         QVERIFY(m_folder.isValid());
     }
 
+    // Each part is described by what its action does, in the user's language; the tool tips that
+    // show on the screen stay Japanese.
     void windowObjectsSayWhatTheyAre_data()
     {
         QTest::addColumn<QString>("object");
         QTest::addColumn<QAccessible::Role>("role");
-        QTest::addColumn<QString>("description");
-        QTest::newRow("window") << QStringLiteral("Form1") << QAccessible::Window << QString();
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("japanese");
+        QTest::newRow("window") << QStringLiteral("Form1") << QAccessible::Window << QString() << QString();
         QTest::newRow("time") << QStringLiteral("Label1") << QAccessible::StaticText
-                              << QStringLiteral("ダブルクリックで色を変更できるよ");
+                              << QStringLiteral("Choose the colour of the time and the date")
+                              << QStringLiteral("時刻と日付の色を選びます");
         QTest::newRow("date") << QStringLiteral("Label2") << QAccessible::StaticText
-                              << QStringLiteral("ダブルクリックでフォントを変更できるよ");
+                              << QStringLiteral("Choose the font of the time and the date")
+                              << QStringLiteral("時刻と日付のフォントを選びます");
         QTest::newRow("photograph") << QStringLiteral("Image1") << QAccessible::Graphic
-                                    << QStringLiteral("ダブルクリックで画像を変更できるよ");
+                                    << QStringLiteral("Choose the picture")
+                                    << QStringLiteral("画像を選びます");
     }
 
     void windowObjectsSayWhatTheyAre()
     {
         QFETCH(QString, object);
         QFETCH(QAccessible::Role, role);
-        QFETCH(QString, description);
+        QFETCH(QString, english);
+        QFETCH(QString, japanese);
         Form1 window(settingsPath());
         const QHash<QString, QWidget*> objects { { QStringLiteral("Form1"), &window },
             { QStringLiteral("Label1"), window.label1() }, { QStringLiteral("Label2"), window.label2() },
@@ -68,9 +90,41 @@ private Q_SLOTS:
         QWidget* widget = objects.value(object);
         QAccessibleInterface* interface = accessibleOf(widget);
         QCOMPARE(interface->role(), role);
-        QCOMPARE(interface->text(QAccessible::Description), description);
-        if (widget != &window)
+        const bool inJapanese = QLocale::system().language() == QLocale::Japanese;
+        QCOMPARE(interface->text(QAccessible::Description), inJapanese ? japanese : english);
+        if (widget != &window) {
+            QCOMPARE(interface->actionInterface()->localizedActionDescription(
+                         QAccessibleActionInterface::pressAction()),
+                interface->text(QAccessible::Description));
             QCOMPARE(interface->parent()->object(), &window);
+            QVERIFY(widget->toolTip().startsWith(QStringLiteral("ダブルクリックで")));
+        }
+    }
+
+    // A screen reader walks the window's objects in the order Tab visits them.
+    void windowHoldsItsPartsInTabOrder()
+    {
+        Form1 window(settingsPath());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QAccessibleInterface* frame = accessibleOf(&window);
+        QList<QObject*> tree;
+        for (int index = 0; index < frame->childCount(); ++index) {
+            QAccessibleInterface* child = frame->child(index);
+            QVERIFY(child);
+            QCOMPARE(frame->indexOfChild(child), index);
+            tree << child->object();
+        }
+        QList<QObject*> tab;
+        QVERIFY(window.label1()->hasFocus());
+        for (int press = 0; press < 3; ++press) {
+            tab << QApplication::focusWidget();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(tab, (QList<QObject*> { window.label1(), window.label2(), window.image1() }));
+        QCOMPARE(tree, tab);
+        QVERIFY(!frame->child(3));
+        QVERIFY(!frame->child(-1));
     }
 
     void windowAndCaptionsAreNamedByWhatTheyShow()
@@ -145,15 +199,28 @@ private Q_SLOTS:
 
         reads = 0;
         nameChanges.clear();
-        CaptionAccessible::installUpdateHandler(noteNameChange);
+        textChanges.clear();
+        CaptionAccessible::installUpdateHandler(noteChange);
         const auto restore = qScopeGuard([] { CaptionAccessible::installUpdateHandler(nullptr); });
+        QStringList shown { window.state().Label1.Caption };
         for (const int second : seconds) {
             now = minute + second;
             window.tick();
+            if (window.state().Label1.Caption != shown.last())
+                shown << window.state().Label1.Caption;
         }
         QCOMPARE(nameChanges.count(window.label1()), timeChanges);
         QCOMPARE(nameChanges.count(window.label2()), 0);
         QCOMPARE(nameChanges.size(), timeChanges);
+        // Each new minute replaces the whole text that was read before, so the new time is spoken whole.
+        QCOMPARE(textChanges.size(), timeChanges);
+        QCOMPARE(shown.size(), timeChanges + 1);
+        for (int change = 0; change < textChanges.size(); ++change) {
+            QCOMPARE(textChanges[change].object, window.label1());
+            QCOMPARE(textChanges[change].position, 0);
+            QCOMPARE(textChanges[change].removed, shown[change]);
+            QCOMPARE(textChanges[change].inserted, shown[change + 1]);
+        }
         // Every tick read the clock, and the caption shows the last tick's time.
         QCOMPARE(reads, seconds.size());
         QCOMPARE(window.state().Label1.Caption, timeText(QDateTime::fromSecsSinceEpoch(now).time(), locale));

@@ -1,6 +1,9 @@
+#include "window/application.h"
 #include "window/commandline.h"
 
+#include <QLocale>
 #include <QTest>
+#include <QTranslator>
 
 using namespace Qt::StringLiterals;
 using Request = CommandLine::Request;
@@ -83,6 +86,58 @@ private Q_SLOTS:
             QVERIFY2(help.contains(option), qPrintable(option + u" is missing from:\n"_s + help));
         QVERIFY2(!help.contains(u"--help-all"_s), qPrintable(help));
         QVERIFY(help.endsWith(u'\n'));
+    }
+
+    void helpAndWarningSpeakEachLanguage_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        for (const char* name : { "de_DE", "fr_FR", "es_ES", "it_IT", "pt_BR", "ru_RU", "zh_CN", "zh_TW",
+                 "ko_KR", "ar_EG", "he_IL", "ja_JP" })
+            QTest::newRow(name) << QLocale(QString::fromLatin1(name));
+    }
+
+    // The help and the warning in the language of the catalogue installed, with the options and
+    // the words the user typed as they are.
+    void helpAndWarningSpeakEachLanguage()
+    {
+        QFETCH(QLocale, locale);
+        const QStringList helpArguments { u"sorvane"_s, u"--help"_s };
+        const QStringList strayArguments { u"sorvane"_s, u"--fullscreen"_s };
+        const QString englishHelp = readCommandLine(helpArguments).output;
+        const QString englishWarning = readCommandLine(strayArguments).warning;
+        QTranslator* qt = installQtTranslations(*qApp, locale);
+        QTranslator* program = installProgramTranslations(*qApp, locale);
+        const QString help = readCommandLine(helpArguments).output;
+        const QString warning = readCommandLine(strayArguments).warning;
+        for (QTranslator* translator : { program, qt }) {
+            if (translator)
+                qApp->removeTranslator(translator);
+            delete translator;
+        }
+        QVERIFY2(program, "the program has no catalogue compiled in for this language");
+        QVERIFY2(qt, "Qt has no translations installed for this language (qt6-translations-l10n)");
+
+        // The usage, the description, each option's line and the paragraph on Qt's options, which
+        // may take another number of lines; the heading "Options:" is Qt's, in Qt's catalogue
+        // where it has one.
+        const QStringList englishLines = englishHelp.split(u'\n');
+        const QStringList lines = help.split(u'\n');
+        QVERIFY2(lines.size() >= englishLines.size(), qPrintable(help));
+        for (const int line : { 0, 1, 4, 5 })
+            QVERIFY2(lines[line] != englishLines[line], qPrintable(lines[line]));
+        QVERIFY2(lines.mid(7) != englishLines.mid(7), qPrintable(help));
+        for (const QString& line : lines)
+            QVERIFY2(line.size() <= 80, qPrintable(line));
+        for (const QString& kept : { u"sorvane"_s, u"-h, --help"_s, u"-v, --version"_s, u"-platform NAME"_s,
+                 u"-display DISPLAY"_s, u"-style STYLE"_s })
+            QVERIFY2(help.contains(kept), qPrintable(kept + u" is missing from:\n"_s + help));
+        QVERIFY(help.endsWith(u'\n'));
+
+        QVERIFY2(warning != englishWarning, qPrintable(warning));
+        QVERIFY2(warning.startsWith(u"sorvane"_s) && warning.contains(u"--fullscreen"_s)
+                && warning.contains(u"sorvane --help"_s) && warning.endsWith(u'\n')
+                && warning.count(u'\n') == 1,
+            qPrintable(warning));
     }
 };
 

@@ -1,7 +1,9 @@
 #include "window/application.h"
+#include "window/captionlabel.h"
 #include "window/form1.h"
 #include "window/imagebox.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -14,9 +16,12 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTranslator>
 #include <QXmlStreamReader>
+
+#include <algorithm>
 
 namespace {
 
@@ -27,6 +32,19 @@ struct CatalogueEntry {
     QString translation;
     QString type;
 };
+
+// The language a catalogue is for, as its TS element names it.
+QString catalogueLanguage(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read the catalogue %s", qPrintable(path));
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"TS")
+            return xml.attributes().value(QStringLiteral("language")).toString();
+    qFatal("the catalogue %s names no language", qPrintable(path));
+}
 
 QList<CatalogueEntry> readCatalogue(const QString& path)
 {
@@ -83,6 +101,95 @@ QString messageBoxTextDuring(const std::function<void()>& work)
     poll.start(10);
     work();
     return text;
+}
+
+// Every accessible text of an object and of the objects it holds: names, descriptions, values,
+// the texts of text interfaces and the actions' names and descriptions.
+QStringList accessibleTexts(QAccessibleInterface* object)
+{
+    QStringList texts;
+    for (const QAccessible::Text kind : { QAccessible::Name, QAccessible::Description, QAccessible::Value,
+             QAccessible::Help, QAccessible::Accelerator })
+        texts << object->text(kind);
+    if (QAccessibleTextInterface* text = object->textInterface())
+        texts << text->text(0, text->characterCount());
+    if (QAccessibleActionInterface* actions = object->actionInterface())
+        for (const QString& action : actions->actionNames())
+            texts << actions->localizedActionName(action) << actions->localizedActionDescription(action);
+    for (int index = 0; index < object->childCount(); ++index)
+        texts << accessibleTexts(object->child(index));
+    return texts;
+}
+
+// Kana, which only Japanese writes, and the ideographs that Chinese writes too.
+bool holdsKana(const QString& text)
+{
+    return std::any_of(
+        text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x3040 && c.unicode() <= 0x30ff; });
+}
+bool holdsIdeographs(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Han; });
+}
+
+// The program's and Qt's translations for a locale, installed for as long as it lives.
+struct LanguageInstalled {
+    explicit LanguageInstalled(const QLocale& locale)
+        : qt(installQtTranslations(*qApp, locale))
+        , program(installProgramTranslations(*qApp, locale))
+    {
+    }
+    ~LanguageInstalled()
+    {
+        for (QTranslator* translator : { program, qt })
+            if (translator) {
+                qApp->removeTranslator(translator);
+                delete translator;
+            }
+    }
+    QTranslator* const qt;
+    QTranslator* const program;
+};
+
+// Whether a menu entry's ellipsis is drawn after its word as the word reads: at the right of a
+// word that reads left to right, at the left of one that reads right to left. The entry is laid
+// out as a menu of that layout direction lays it out.
+bool ellipsisFollowsTheWord(const QString& entry, Qt::LayoutDirection layout, const QFont& font)
+{
+    const qsizetype ellipsis = entry.lastIndexOf(QChar(0x2026));
+    if (ellipsis < 1)
+        return false;
+    QTextLayout line(entry, font);
+    QTextOption option;
+    option.setTextDirection(layout);
+    line.setTextOption(option);
+    line.beginLayout();
+    QTextLine only = line.createLine();
+    only.setLineWidth(10000);
+    line.endLayout();
+    const auto span = [&only](qsizetype at) {
+        const qreal a = only.cursorToX(int(at));
+        const qreal b = only.cursorToX(int(at + 1));
+        return std::pair(std::min(a, b), std::max(a, b));
+    };
+    const auto [dotsLeft, dotsRight] = span(ellipsis);
+    bool wordReadsRightToLeft = false;
+    for (qsizetype at = 0; at < ellipsis; ++at) {
+        const QChar::Direction direction = entry.at(at).direction();
+        if (direction == QChar::DirL || direction == QChar::DirR || direction == QChar::DirAL) {
+            wordReadsRightToLeft = direction != QChar::DirL;
+            break;
+        }
+    }
+    for (qsizetype at = 0; at < ellipsis; ++at) {
+        if (entry.at(at).category() == QChar::Other_Format)
+            continue;
+        // Glyphs side by side may share an edge, to within rounding.
+        const auto [left, right] = span(at);
+        if (wordReadsRightToLeft ? left < dotsRight - 0.5 : right > dotsLeft + 0.5)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -170,22 +277,123 @@ private Q_SLOTS:
             japanese ? QStringLiteral("写真") : QStringLiteral("Photograph"));
     }
 
+    void everyLanguageHasTheWindowsWords_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        for (const char* name : { "de_DE", "fr_FR", "es_ES", "it_IT", "pt_BR", "ru_RU", "zh_CN", "zh_TW",
+                 "ko_KR", "ar_EG", "he_IL", "ja_JP" })
+            QTest::newRow(name) << QLocale(QString::fromLatin1(name));
+    }
+
+    // Under each language the program speaks, the window's words are in that language: the menu,
+    // with its ellipses where the language's readers look for them, the photograph's name and every
+    // part's action; and no accessible text is Japanese unless the language is.
+    void everyLanguageHasTheWindowsWords()
+    {
+        QFETCH(QLocale, locale);
+        const QStringList englishMenu { QStringLiteral("Colour…"), QStringLiteral("Font…"),
+            QStringLiteral("Picture…") };
+        const QStringList englishActions { QStringLiteral("Choose the colour of the time and the date"),
+            QStringLiteral("Choose the font of the time and the date"),
+            QStringLiteral("Choose the picture") };
+        const LanguageInstalled language(locale);
+        QVERIFY2(language.program, "the program has no catalogue compiled in for this language");
+        QVERIFY2(language.qt, "Qt has no translations installed for this language (qt6-translations-l10n)");
+
+        QTemporaryDir folder;
+        Form1 window(folder.filePath(QStringLiteral("sorvane.dat")));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), window.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&window, &click);
+        QMenu* menu = window.commandMenu();
+        QVERIFY(menu);
+        QCOMPARE(menu->layoutDirection(), locale.textDirection());
+        QStringList menuTexts;
+        for (const QAction* action : menu->actions())
+            menuTexts << action->text();
+        menu->hide();
+        QCOMPARE(menuTexts.size(), englishMenu.size());
+        for (qsizetype entry = 0; entry < menuTexts.size(); ++entry) {
+            QVERIFY2(menuTexts[entry] != englishMenu[entry], qPrintable(menuTexts[entry]));
+            QVERIFY2(ellipsisFollowsTheWord(menuTexts[entry], menu->layoutDirection(), menu->font()),
+                qPrintable(menuTexts[entry]));
+        }
+
+        QVERIFY2(window.image1()->accessibleName() != QStringLiteral("Photograph"),
+            qPrintable(window.image1()->accessibleName()));
+        const QList<QWidget*> parts { window.label1(), window.label2(), window.image1() };
+        for (qsizetype part = 0; part < parts.size(); ++part) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(parts[part]);
+            QVERIFY(accessible && accessible->actionInterface());
+            const QString action = accessible->actionInterface()->localizedActionDescription(
+                QAccessibleActionInterface::pressAction());
+            QVERIFY2(!action.isEmpty() && action != englishActions[part], qPrintable(action));
+            QCOMPARE(accessible->text(QAccessible::Description), action);
+        }
+
+        // The captions show the time and date in the formats of the test's own locale, not of
+        // the language installed here; under a Japanese locale they read Japanese rightly.
+        const bool japaneseDates = QLocale::system().language() == QLocale::Japanese;
+        const QStringList captions { window.state().Label1.Caption, window.state().Label2.Caption };
+        for (const QString& text : accessibleTexts(QAccessible::queryAccessibleInterface(&window))) {
+            if (locale.language() == QLocale::Japanese || (japaneseDates && captions.contains(text)))
+                continue;
+            QVERIFY2(!holdsKana(text), qPrintable(text));
+            if (locale.language() != QLocale::Chinese)
+                QVERIFY2(!holdsIdeographs(text), qPrintable(text));
+        }
+    }
+
+    // A desktop that reads right to left in a language the program has no words for: the menu's
+    // English words keep their ellipsis after them.
+    void untranslatedWordsKeepTheirEllipsisInARightToLeftMenu()
+    {
+        const QLocale persian(QLocale::Persian, QLocale::Iran);
+        const LanguageInstalled language(persian);
+        QVERIFY(!language.program);
+        QVERIFY2(language.qt, "Qt has no Persian translations installed (qt6-translations-l10n)");
+        QTemporaryDir folder;
+        Form1 window(folder.filePath(QStringLiteral("sorvane.dat")));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), window.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&window, &click);
+        QMenu* menu = window.commandMenu();
+        QVERIFY(menu);
+        QCOMPARE(menu->layoutDirection(), Qt::RightToLeft);
+        for (const QAction* action : menu->actions())
+            QVERIFY2(ellipsisFollowsTheWord(action->text(), Qt::RightToLeft, menu->font()),
+                qPrintable(action->text()));
+        menu->hide();
+    }
+
     void catalogueTranslatesEveryText_data()
     {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("context");
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("translation");
         QTest::addColumn<QString>("type");
-        const QList<CatalogueEntry> entries = readCatalogue(QStringLiteral(SORVANE_JAPANESE_CATALOGUE));
-        QVERIFY(!entries.isEmpty());
-        for (const CatalogueEntry& entry : entries)
-            QTest::newRow(qPrintable(entry.source))
-                << entry.context << entry.source << entry.translation << entry.type;
+        const QStringList catalogues
+            = QDir(QStringLiteral(SORVANE_CATALOGUE_FOLDER))
+                  .entryList({ QStringLiteral("sorvane_*.ts") }, QDir::Files, QDir::Name);
+        QVERIFY(!catalogues.isEmpty());
+        for (const QString& name : catalogues) {
+            const QString path = QStringLiteral(SORVANE_CATALOGUE_FOLDER "/") + name;
+            const QString language = catalogueLanguage(path);
+            const QList<CatalogueEntry> entries = readCatalogue(path);
+            QVERIFY(!entries.isEmpty());
+            for (const CatalogueEntry& entry : entries)
+                QTest::addRow("%s: %s", qPrintable(language), qPrintable(entry.source))
+                    << language << entry.context << entry.source << entry.translation << entry.type;
+        }
     }
 
-    // A text the sources gained or changed since the catalogue was updated shows here as unfinished.
+    // A text the sources gained or changed since a catalogue was updated shows here as unfinished.
     void catalogueTranslatesEveryText()
     {
+        QFETCH(QString, language);
         QFETCH(QString, context);
         QFETCH(QString, source);
         QFETCH(QString, translation);
@@ -194,11 +402,12 @@ private Q_SLOTS:
         QVERIFY(!translation.isEmpty());
         QCOMPARE(placeholders(translation), placeholders(source));
 
-        QTranslator* japanese = installProgramTranslations(*qApp, QLocale(QLocale::Japanese, QLocale::Japan));
-        QVERIFY2(japanese, "the program has no Japanese catalogue compiled in");
+        QTranslator* translator = installProgramTranslations(*qApp, QLocale(language));
+        QVERIFY2(translator,
+            qPrintable(QStringLiteral("the program has no %1 catalogue compiled in").arg(language)));
         const QString translated = QCoreApplication::translate(qPrintable(context), qPrintable(source));
-        qApp->removeTranslator(japanese);
-        delete japanese;
+        qApp->removeTranslator(translator);
+        delete translator;
         QCOMPARE(translated, translation);
     }
 
@@ -207,7 +416,8 @@ private Q_SLOTS:
         QTest::addColumn<QLocale>("locale");
         QTest::newRow("C") << QLocale::c();
         QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
-        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
+        QTest::newRow("Dutch") << QLocale(QLocale::Dutch, QLocale::Netherlands);
+        QTest::newRow("Persian") << QLocale(QLocale::Persian, QLocale::Iran);
     }
 
     void otherLanguagesKeepTheProgramsWords()

@@ -1,5 +1,7 @@
 #include "core/captiontext.h"
+#include "core/colorvalue.h"
 #include "core/failure.h"
+#include "dialogs/screencolor.h"
 #include "settings/settings.h"
 #include "window/application.h"
 #include "window/captionlabel.h"
@@ -14,6 +16,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -378,6 +381,65 @@ private Q_SLOTS:
         QVERIFY2(letters > 50, qPrintable(QStringLiteral("%1 letter pixels").arg(letters)));
         QVERIFY2(picture > label1Box.width() * label1Box.height() / 2,
             qPrintable(QStringLiteral("%1 picture pixels show through").arg(picture)));
+    }
+
+    void captionsFollowTheDesktopsPalette_data()
+    {
+        QTest::addColumn<ColorValue>("foreColor");
+        QTest::addColumn<bool>("follows");
+        QTest::newRow("window-text colour") << windowTextColor << true;
+        QTest::newRow("window background colour") << systemColor(5) << true;
+        QTest::newRow("an RGB colour") << ColorValue(0x0000FF) << false;
+    }
+
+    // The desktop's palette changes under the running clock, as with a switch to a dark theme:
+    // captions in a system colour are drawn in the new one at once, captions in an RGB colour
+    // keep theirs.
+    void captionsFollowTheDesktopsPalette()
+    {
+        QFETCH(ColorValue, foreColor);
+        QFETCH(bool, follows);
+        WindowState saved;
+        saved.Label1.style.foreColor = foreColor;
+        SaveSettings(saved, settingsPath());
+        Form1 window(settingsPath());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.state().Label1.Caption != QStringLiteral("00:00:00"), 1000);
+
+        const auto inkIn = [&window](const QColor& ink) {
+            const QImage shot = window.grab().toImage();
+            QList<int> counts;
+            for (const QRect& box : { label1Box, label2Box }) {
+                int count = 0;
+                for (int y = box.top(); y <= box.bottom(); ++y)
+                    for (int x = box.left(); x <= box.right(); ++x)
+                        count += shot.pixelColor(x, y) == ink;
+                counts << count;
+            }
+            return counts;
+        };
+        const QColor before = toQColor(foreColor, window.label1()->palette());
+        const QList<int> inkBefore = inkIn(before);
+        QVERIFY2(inkBefore[0] > 20 && inkBefore[1] > 20, "the captions are not drawn in their colour");
+
+        const QPalette desktops = QApplication::palette();
+        const auto restore = qScopeGuard([&desktops] { QApplication::setPalette(desktops); });
+        QPalette dark = desktops;
+        const QColor newText(255, 0, 255);
+        const QColor newBackground(0, 128, 128);
+        dark.setColor(QPalette::Text, newText);
+        dark.setColor(QPalette::WindowText, newText);
+        dark.setColor(QPalette::Base, newBackground);
+        QApplication::setPalette(dark);
+
+        const QColor after = follows ? toQColor(foreColor, dark) : before;
+        QVERIFY(after != before || !follows);
+        QTRY_VERIFY(inkIn(after)[0] > 20 && inkIn(after)[1] > 20);
+        if (follows)
+            QCOMPARE(inkIn(before), (QList<int> { 0, 0 }));
+        else
+            QCOMPARE(inkIn(before), inkBefore);
     }
 
     void longTextStaysInsideItsBox()

@@ -1,0 +1,98 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr_FR">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>Usage: %1 [options]</source>
+        <translation>Utilisation&#xa0;: %1 [options]</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s standard options are accepted as well, such as -platform NAME,
+-display DISPLAY and -style STYLE. Other arguments are ignored with a warning.</source>
+        <extracomment>Qt&apos;s options and their arguments in capitals stay as they are.</extracomment>
+        <translation>Les options standard de Qt sont aussi acceptées, comme -platform NAME,
+-display DISPLAY et -style STYLE.
+Les autres arguments sont ignorés avec un avertissement.</translation>
+    </message>
+    <message>
+        <source>A desktop clock over a photograph.</source>
+        <translation>Une horloge de bureau sur une photo.</translation>
+    </message>
+    <message>
+        <source>Prints this help and exits.</source>
+        <translation>Affiche cette aide et quitte.</translation>
+    </message>
+    <message>
+        <source>Prints the version and exits.</source>
+        <translation>Affiche la version et quitte.</translation>
+    </message>
+    <message>
+        <source>%1: ignoring %2 (%1 --help lists the options)</source>
+        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores.</extracomment>
+        <translation>%1&#xa0;: arguments ignorés&#xa0;: %2 (%1 --help liste les options)</translation>
+    </message>
+    <message>
+        <source>%1: cannot write to standard output</source>
+        <extracomment>%1 is the program&apos;s name.</extracomment>
+        <translation>%1&#xa0;: impossible d’écrire sur la sortie standard</translation>
+    </message>
+</context>
+<context>
+    <name>Form1</name>
+    <message>
+        <source>Cannot save the settings to %1.</source>
+        <extracomment>%1 is the settings file&apos;s path; the save failed for a reason the program cannot name.</extracomment>
+        <translation>Impossible d’enregistrer les paramètres dans %1.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsFile</name>
+    <message>
+        <source>Cannot save the settings to %1: %2</source>
+        <extracomment>%1 is the settings file&apos;s path, %2 the reason the system gives.</extracomment>
+        <translation>Impossible d’enregistrer les paramètres dans %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>only %1 of %2 bytes could be written</source>
+        <extracomment>The reason a save failed; %1 and %2 are numbers of bytes.</extracomment>
+        <translation>seuls %1 octets sur %2 ont pu être écrits</translation>
+    </message>
+</context>
+<context>
+    <name>WindowPartWords</name>
+    <message>
+        <source>Colour…</source>
+        <translation>Couleur…</translation>
+    </message>
+    <message>
+        <source>Font…</source>
+        <translation>Police…</translation>
+    </message>
+    <message>
+        <source>Picture…</source>
+        <translation>Image…</translation>
+    </message>
+    <message>
+        <source>Choose the colour of the time and the date</source>
+        <translation>Choisir la couleur de l’heure et de la date</translation>
+    </message>
+    <message>
+        <source>Choose the font of the time and the date</source>
+        <translation>Choisir la police de l’heure et de la date</translation>
+    </message>
+    <message>
+        <source>Choose the picture</source>
+        <translation>Choisir l’image</translation>
+    </message>
+    <message>
+        <source>Photograph</source>
+        <translation>Photo</translation>
+    </message>
+    <message>
+        <source>Photograph: %1</source>
+        <extracomment>%1 is the name of the picture&apos;s file, without its folder.</extracomment>
+        <translation>Photo&#xa0;: %1</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,98 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="it_IT">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>Usage: %1 [options]</source>
+        <translation>Uso: %1 [opzioni]</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s standard options are accepted as well, such as -platform NAME,
+-display DISPLAY and -style STYLE. Other arguments are ignored with a warning.</source>
+        <extracomment>Qt&apos;s options and their arguments in capitals stay as they are.</extracomment>
+        <translation>Sono accettate anche le opzioni standard di Qt, come -platform NAME,
+-display DISPLAY e -style STYLE.
+Gli altri argomenti vengono ignorati con un avviso.</translation>
+    </message>
+    <message>
+        <source>A desktop clock over a photograph.</source>
+        <translation>Un orologio da scrivania sopra una foto.</translation>
+    </message>
+    <message>
+        <source>Prints this help and exits.</source>
+        <translation>Mostra questo aiuto ed esce.</translation>
+    </message>
+    <message>
+        <source>Prints the version and exits.</source>
+        <translation>Mostra la versione ed esce.</translation>
+    </message>
+    <message>
+        <source>%1: ignoring %2 (%1 --help lists the options)</source>
+        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores.</extracomment>
+        <translation>%1: ignorato %2 (%1 --help elenca le opzioni)</translation>
+    </message>
+    <message>
+        <source>%1: cannot write to standard output</source>
+        <extracomment>%1 is the program&apos;s name.</extracomment>
+        <translation>%1: impossibile scrivere sullo standard output</translation>
+    </message>
+</context>
+<context>
+    <name>Form1</name>
+    <message>
+        <source>Cannot save the settings to %1.</source>
+        <extracomment>%1 is the settings file&apos;s path; the save failed for a reason the program cannot name.</extracomment>
+        <translation>Impossibile salvare le impostazioni in %1.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsFile</name>
+    <message>
+        <source>Cannot save the settings to %1: %2</source>
+        <extracomment>%1 is the settings file&apos;s path, %2 the reason the system gives.</extracomment>
+        <translation>Impossibile salvare le impostazioni in %1: %2</translation>
+    </message>
+    <message>
+        <source>only %1 of %2 bytes could be written</source>
+        <extracomment>The reason a save failed; %1 and %2 are numbers of bytes.</extracomment>
+        <translation>è stato possibile scrivere solo %1 byte su %2</translation>
+    </message>
+</context>
+<context>
+    <name>WindowPartWords</name>
+    <message>
+        <source>Colour…</source>
+        <translation>Colore…</translation>
+    </message>
+    <message>
+        <source>Font…</source>
+        <translation>Carattere…</translation>
+    </message>
+    <message>
+        <source>Picture…</source>
+        <translation>Immagine…</translation>
+    </message>
+    <message>
+        <source>Choose the colour of the time and the date</source>
+        <translation>Scegli il colore dell’ora e della data</translation>
+    </message>
+    <message>
+        <source>Choose the font of the time and the date</source>
+        <translation>Scegli il carattere dell’ora e della data</translation>
+    </message>
+    <message>
+        <source>Choose the picture</source>
+        <translation>Scegli l’immagine</translation>
+    </message>
+    <message>
+        <source>Photograph</source>
+        <translation>Foto</translation>
+    </message>
+    <message>
+        <source>Photograph: %1</source>
+        <extracomment>%1 is the name of the picture&apos;s file, without its folder.</extracomment>
+        <translation>Foto: %1</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,97 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ko_KR">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>Usage: %1 [options]</source>
+        <translation>사용법: %1 [옵션]</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s standard options are accepted as well, such as -platform NAME,
+-display DISPLAY and -style STYLE. Other arguments are ignored with a warning.</source>
+        <extracomment>Qt&apos;s options and their arguments in capitals stay as they are.</extracomment>
+        <translation>-platform NAME, -display DISPLAY, -style STYLE 같은
+Qt 표준 옵션도 사용할 수 있습니다. 그 밖의 인수는 경고를 표시하고 무시합니다.</translation>
+    </message>
+    <message>
+        <source>A desktop clock over a photograph.</source>
+        <translation>사진 위에 표시하는 바탕 화면 시계입니다.</translation>
+    </message>
+    <message>
+        <source>Prints this help and exits.</source>
+        <translation>이 도움말을 표시하고 끝냅니다.</translation>
+    </message>
+    <message>
+        <source>Prints the version and exits.</source>
+        <translation>버전을 표시하고 끝냅니다.</translation>
+    </message>
+    <message>
+        <source>%1: ignoring %2 (%1 --help lists the options)</source>
+        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores.</extracomment>
+        <translation>%1: %2 무시함 (%1 --help로 옵션을 볼 수 있음)</translation>
+    </message>
+    <message>
+        <source>%1: cannot write to standard output</source>
+        <extracomment>%1 is the program&apos;s name.</extracomment>
+        <translation>%1: 표준 출력에 쓸 수 없습니다</translation>
+    </message>
+</context>
+<context>
+    <name>Form1</name>
+    <message>
+        <source>Cannot save the settings to %1.</source>
+        <extracomment>%1 is the settings file&apos;s path; the save failed for a reason the program cannot name.</extracomment>
+        <translation>설정을 %1에 저장할 수 없습니다.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsFile</name>
+    <message>
+        <source>Cannot save the settings to %1: %2</source>
+        <extracomment>%1 is the settings file&apos;s path, %2 the reason the system gives.</extracomment>
+        <translation>설정을 %1에 저장할 수 없습니다: %2</translation>
+    </message>
+    <message>
+        <source>only %1 of %2 bytes could be written</source>
+        <extracomment>The reason a save failed; %1 and %2 are numbers of bytes.</extracomment>
+        <translation>%2바이트 중 %1바이트만 쓸 수 있었습니다</translation>
+    </message>
+</context>
+<context>
+    <name>WindowPartWords</name>
+    <message>
+        <source>Colour…</source>
+        <translation>색상…</translation>
+    </message>
+    <message>
+        <source>Font…</source>
+        <translation>글꼴…</translation>
+    </message>
+    <message>
+        <source>Picture…</source>
+        <translation>그림…</translation>
+    </message>
+    <message>
+        <source>Choose the colour of the time and the date</source>
+        <translation>시간과 날짜의 색상 선택</translation>
+    </message>
+    <message>
+        <source>Choose the font of the time and the date</source>
+        <translation>시간과 날짜의 글꼴 선택</translation>
+    </message>
+    <message>
+        <source>Choose the picture</source>
+        <translation>그림 선택</translation>
+    </message>
+    <message>
+        <source>Photograph</source>
+        <translation>사진</translation>
+    </message>
+    <message>
+        <source>Photograph: %1</source>
+        <extracomment>%1 is the name of the picture&apos;s file, without its folder.</extracomment>
+        <translation>사진: %1</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,97 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="pt_BR">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>Usage: %1 [options]</source>
+        <translation>Uso: %1 [opções]</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s standard options are accepted as well, such as -platform NAME,
+-display DISPLAY and -style STYLE. Other arguments are ignored with a warning.</source>
+        <extracomment>Qt&apos;s options and their arguments in capitals stay as they are.</extracomment>
+        <translation>As opções padrão do Qt também são aceitas, como -platform NAME,
+-display DISPLAY e -style STYLE. Outros argumentos são ignorados com um aviso.</translation>
+    </message>
+    <message>
+        <source>A desktop clock over a photograph.</source>
+        <translation>Um relógio de área de trabalho sobre uma foto.</translation>
+    </message>
+    <message>
+        <source>Prints this help and exits.</source>
+        <translation>Mostra esta ajuda e sai.</translation>
+    </message>
+    <message>
+        <source>Prints the version and exits.</source>
+        <translation>Mostra a versão e sai.</translation>
+    </message>
+    <message>
+        <source>%1: ignoring %2 (%1 --help lists the options)</source>
+        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores.</extracomment>
+        <translation>%1: ignorando %2 (%1 --help lista as opções)</translation>
+    </message>
+    <message>
+        <source>%1: cannot write to standard output</source>
+        <extracomment>%1 is the program&apos;s name.</extracomment>
+        <translation>%1: não é possível escrever na saída padrão</translation>
+    </message>
+</context>
+<context>
+    <name>Form1</name>
+    <message>
+        <source>Cannot save the settings to %1.</source>
+        <extracomment>%1 is the settings file&apos;s path; the save failed for a reason the program cannot name.</extracomment>
+        <translation>Não foi possível salvar as configurações em %1.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsFile</name>
+    <message>
+        <source>Cannot save the settings to %1: %2</source>
+        <extracomment>%1 is the settings file&apos;s path, %2 the reason the system gives.</extracomment>
+        <translation>Não foi possível salvar as configurações em %1: %2</translation>
+    </message>
+    <message>
+        <source>only %1 of %2 bytes could be written</source>
+        <extracomment>The reason a save failed; %1 and %2 are numbers of bytes.</extracomment>
+        <translation>só foi possível gravar %1 de %2 bytes</translation>
+    </message>
+</context>
+<context>
+    <name>WindowPartWords</name>
+    <message>
+        <source>Colour…</source>
+        <translation>Cor…</translation>
+    </message>
+    <message>
+        <source>Font…</source>
+        <translation>Fonte…</translation>
+    </message>
+    <message>
+        <source>Picture…</source>
+        <translation>Imagem…</translation>
+    </message>
+    <message>
+        <source>Choose the colour of the time and the date</source>
+        <translation>Escolher a cor da hora e da data</translation>
+    </message>
+    <message>
+        <source>Choose the font of the time and the date</source>
+        <translation>Escolher a fonte da hora e da data</translation>
+    </message>
+    <message>
+        <source>Choose the picture</source>
+        <translation>Escolher a imagem</translation>
+    </message>
+    <message>
+        <source>Photograph</source>
+        <translation>Foto</translation>
+    </message>
+    <message>
+        <source>Photograph: %1</source>
+        <extracomment>%1 is the name of the picture&apos;s file, without its folder.</extracomment>
+        <translation>Foto: %1</translation>
+    </message>
+</context>
+</TS>

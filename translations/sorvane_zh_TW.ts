@@ -1,0 +1,97 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_TW">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>Usage: %1 [options]</source>
+        <translation>用法：%1 [選項]</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s standard options are accepted as well, such as -platform NAME,
+-display DISPLAY and -style STYLE. Other arguments are ignored with a warning.</source>
+        <extracomment>Qt&apos;s options and their arguments in capitals stay as they are.</extracomment>
+        <translation>也接受 Qt 的標準選項，例如 -platform NAME、
+-display DISPLAY 和 -style STYLE。其他引數會被忽略並顯示警告。</translation>
+    </message>
+    <message>
+        <source>A desktop clock over a photograph.</source>
+        <translation>顯示在相片上的桌面時鐘。</translation>
+    </message>
+    <message>
+        <source>Prints this help and exits.</source>
+        <translation>顯示此說明並結束。</translation>
+    </message>
+    <message>
+        <source>Prints the version and exits.</source>
+        <translation>顯示版本並結束。</translation>
+    </message>
+    <message>
+        <source>%1: ignoring %2 (%1 --help lists the options)</source>
+        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores.</extracomment>
+        <translation>%1：忽略 %2（%1 --help 會列出選項）</translation>
+    </message>
+    <message>
+        <source>%1: cannot write to standard output</source>
+        <extracomment>%1 is the program&apos;s name.</extracomment>
+        <translation>%1：無法寫入標準輸出</translation>
+    </message>
+</context>
+<context>
+    <name>Form1</name>
+    <message>
+        <source>Cannot save the settings to %1.</source>
+        <extracomment>%1 is the settings file&apos;s path; the save failed for a reason the program cannot name.</extracomment>
+        <translation>無法將設定儲存至 %1。</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsFile</name>
+    <message>
+        <source>Cannot save the settings to %1: %2</source>
+        <extracomment>%1 is the settings file&apos;s path, %2 the reason the system gives.</extracomment>
+        <translation>無法將設定儲存至 %1：%2</translation>
+    </message>
+    <message>
+        <source>only %1 of %2 bytes could be written</source>
+        <extracomment>The reason a save failed; %1 and %2 are numbers of bytes.</extracomment>
+        <translation>%2 位元組中只寫入了 %1 位元組</translation>
+    </message>
+</context>
+<context>
+    <name>WindowPartWords</name>
+    <message>
+        <source>Colour…</source>
+        <translation>顏色…</translation>
+    </message>
+    <message>
+        <source>Font…</source>
+        <translation>字型…</translation>
+    </message>
+    <message>
+        <source>Picture…</source>
+        <translation>圖片…</translation>
+    </message>
+    <message>
+        <source>Choose the colour of the time and the date</source>
+        <translation>選擇時間和日期的顏色</translation>
+    </message>
+    <message>
+        <source>Choose the font of the time and the date</source>
+        <translation>選擇時間和日期的字型</translation>
+    </message>
+    <message>
+        <source>Choose the picture</source>
+        <translation>選擇圖片</translation>
+    </message>
+    <message>
+        <source>Photograph</source>
+        <translation>相片</translation>
+    </message>
+    <message>
+        <source>Photograph: %1</source>
+        <extracomment>%1 is the name of the picture&apos;s file, without its folder.</extracomment>
+        <translation>相片：%1</translation>
+    </message>
+</context>
+</TS>
