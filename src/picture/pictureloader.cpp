@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "picture/jpegblockreader.h"
+#include "picture/picturefile.h"
 #include "picture/pictureheader.h"
 #include "picture/scaledreaders.h"
 
@@ -11,46 +12,6 @@
 #include <QTransform>
 
 namespace {
-
-// A picture file that notes when its reader asks for bytes past its end. The JPEG and GIF
-// decoders fill a cut-off file with grey or the last row and only warn, so this is how a
-// truncated file is told from a whole one.
-// Once the loading is abandoned every read fails, which ends any decoder at its next read.
-class PictureFile : public QFile {
-public:
-    PictureFile(const QString& name, const std::atomic_bool* cancelled)
-        : QFile(name)
-        , m_cancelled(cancelled)
-    {
-    }
-    bool readPastEnd() const { return m_readPastEnd; }
-    bool readShort() const { return m_readShort; }
-    // Back to the start for another decoder, as if nothing had been read.
-    void rewind()
-    {
-        seek(0);
-        m_readPastEnd = false;
-        m_readShort = false;
-    }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        if (m_cancelled && m_cancelled->load(std::memory_order_relaxed))
-            return -1;
-        const qint64 count = QFile::readData(data, maxSize);
-        if (count == 0 && maxSize > 0)
-            m_readPastEnd = true;
-        if (count >= 0 && count < maxSize)
-            m_readShort = true;
-        return count;
-    }
-
-private:
-    const std::atomic_bool* m_cancelled;
-    bool m_readPastEnd = false;
-    bool m_readShort = false;
-};
 
 bool decoderPadsCutOffFiles(const QByteArray& format)
 {
@@ -112,7 +73,7 @@ void checkBounds(const QString& fileName, const PictureHeader& header, const QSi
 }
 
 // The file after the checks that need no decoder: there, a regular file, and open.
-void openPictureFile(PictureFile& file, const QString& fileName)
+void openPictureFile(QFile& source, PictureFile& file, const QString& fileName)
 {
     const QFileInfo info(fileName);
     if (!info.exists())
@@ -120,10 +81,10 @@ void openPictureFile(PictureFile& file, const QString& fileName)
     // A folder, a pipe or a device is no picture file; opening a pipe would also stop the clock.
     if (!info.isFile())
         throw Failure(QStringLiteral("%1 is not a picture file.").arg(fileName));
-    // Unbuffered, every read of the decoder reaches the file, so a read past its end shows.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // The picture file's own buffer reads it in large pieces.
+    if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !file.open())
         throw Failure(
-            QStringLiteral("The picture file %1 cannot be opened: %2").arg(fileName, file.errorString()));
+            QStringLiteral("The picture file %1 cannot be opened: %2").arg(fileName, source.errorString()));
 }
 
 // The header of the five formats this program checks itself; for another format that one of
@@ -148,8 +109,9 @@ QImage loadPicture(const QString& fileName, const QSize& size, const std::atomic
 {
     if (fileName.isEmpty())
         return {};
-    PictureFile file(fileName, cancelled);
-    openPictureFile(file, fileName);
+    QFile source(fileName);
+    PictureFile file(source, cancelled);
+    openPictureFile(source, file, fileName);
     const PictureHeader header = headerOf(file, fileName);
     const QByteArray& format = header.format;
 
@@ -177,9 +139,9 @@ QImage loadPicture(const QString& fileName, const QSize& size, const std::atomic
         if (format == "png" && !header.interlaced && size.isValid()) {
             image = readPngRows(file, storedSize, cancelled);
         } else if (format == "webp" && !header.animated && size.isValid()) {
-            const uchar* data = file.map(0, file.size());
+            const uchar* data = source.map(0, source.size());
             if (!data)
-                throw Failure(file.errorString());
+                throw Failure(source.errorString());
             image = readWebpScaled(data, file.size(), storedSize, cancelled);
         }
     } catch (const Failure& failure) {
@@ -224,8 +186,9 @@ bool loadsQuickly(const QString& fileName)
     if (fileName.isEmpty())
         return true;
     try {
-        PictureFile file(fileName, nullptr);
-        openPictureFile(file, fileName);
+        QFile source(fileName);
+        PictureFile file(source, nullptr);
+        openPictureFile(source, file, fileName);
         const PictureHeader header = headerOf(file, fileName);
         return qint64(header.size.width()) * header.size.height() <= quickPixels;
     } catch (const Failure&) {
