@@ -1,5 +1,7 @@
 #include "picture/pictureheader.h"
 
+#include "picture/jpegmarkers.h"
+
 #include <QIODevice>
 #include <QtEndian>
 
@@ -31,26 +33,29 @@ void readJpeg(QIODevice& device, PictureHeader& header)
     // Bounds the walk through a file of nothing but empty segments.
     for (int segment = 0; segment < 4096; ++segment) {
         QByteArray marker = device.read(2);
-        while (marker.size() == 2 && quint8(marker[0]) == 0xFF && quint8(marker[1]) == 0xFF)
-            marker = QByteArray(1, char(0xFF)) + device.read(1);
-        if (marker.size() < 2 || quint8(marker[0]) != 0xFF)
+        while (marker.size() == 2 && quint8(marker[0]) == jpegMarker::prefix
+            && quint8(marker[1]) == jpegMarker::prefix)
+            marker = QByteArray(1, char(jpegMarker::prefix)) + device.read(1);
+        if (marker.size() < 2 || quint8(marker[0]) != jpegMarker::prefix)
             return;
         const quint8 code = quint8(marker[1]);
-        if ((code >= 0xD0 && code <= 0xD8) || code == 0x01)
+        if (jpegMarker::isRestart(code) || code == jpegMarker::startOfImage || code == jpegMarker::temporary)
             continue;
         const QByteArray lengthBytes = device.read(2);
         if (lengthBytes.size() < 2 || bigEndian16(lengthBytes, 0) < 2)
             return;
         const qint64 next = device.pos() + bigEndian16(lengthBytes, 0) - 2;
-        const bool frame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
-        if (frame) {
+        if (jpegMarker::isFrame(code)) {
             const QByteArray bytes = device.read(6);
             if (bytes.size() < 6)
                 return;
             const int height = bigEndian16(bytes, 1);
             const int width = bigEndian16(bytes, 3);
+            header.precision = quint8(bytes[0]);
             header.components = quint8(bytes[5]);
-            header.progressive = code == 0xC2 || code == 0xC6 || code == 0xCA || code == 0xCE;
+            header.progressive = jpegMarker::isProgressiveFrame(code);
+            header.huffmanProgressive = code == jpegMarker::progressiveFrame;
+            header.keepsAllCoefficients = header.progressive;
             const QByteArray sampling = device.read(3 * header.components);
             if (header.components < 1 || sampling.size() < 3 * header.components)
                 return;
@@ -71,13 +76,13 @@ void readJpeg(QIODevice& device, PictureHeader& header)
             // A height of 0 is given later in the file, after the first scan: no size is known.
             if (width > 0 && height > 0)
                 header.size = QSize(width, height);
-        } else if (code == 0xDA) {
+        } else if (code == jpegMarker::startOfScan) {
             const QByteArray count = device.read(1);
             if (count.size() < 1 || header.components == 0)
                 return;
             header.keepsAllCoefficients = header.progressive || quint8(count[0]) < header.components;
             return;
-        } else if (code == 0xD9) {
+        } else if (code == jpegMarker::endOfImage) {
             return;
         }
         if (!device.seek(next))
@@ -276,4 +281,14 @@ qint64 decodingWork(const PictureHeader& header)
     if (header.format == "png")
         return pixels * std::max(header.bitsPerPixel, 8) / 8;
     return pixels * 4;
+}
+
+bool readsFromBlockMeans(const PictureHeader& header, const QSize& shown, qint64 fileSize)
+{
+    if (header.format != "jpeg" || !header.huffmanProgressive || header.precision != 8
+        || (header.components != 1 && header.components != 3) || header.size.isEmpty() || shown.isEmpty())
+        return false;
+    const bool enoughBlocks
+        = header.size.width() >= 8 * shown.width() && header.size.height() >= 8 * shown.height();
+    return enoughBlocks || decodingBytes(header, shown, fileSize) > decodingBudget;
 }

@@ -18,6 +18,9 @@ struct PictureHeader {
     // sequential with a scan per colour), and the frame's components and their largest sampling.
     bool progressive = false;
     bool keepsAllCoefficients = false;
+    // JPEG: Huffman-coded progressive of 8 bits a sample, the kind the block means are read from.
+    bool huffmanProgressive = false;
+    int precision = 0;
     int components = 0;
     int maxHorizontalSampling = 1;
     int maxVerticalSampling = 1;
@@ -54,6 +57,17 @@ qint64 decodingWork(const PictureHeader& header);
 // The most work a decoder is given: about a second here, as for a 48-megapixel PNG of 16 bits a
 // channel with alpha.
 constexpr qint64 mostDecodingWork = qint64(400) * 1000 * 1000;
+
+// Whether a JPEG is read from its block means (readJpegBlockMeans) rather than by the full
+// decoder: a Huffman-coded progressive picture of 8 bits and one or three colours, with at least as
+// many blocks as pixels shown each way, or one the full decoder would take more than
+// decodingBudget for, keeping every coefficient.
+bool readsFromBlockMeans(const PictureHeader& header, const QSize& shown, qint64 fileSize);
+
+// The most blocks a picture read from its block means may have: every block's DC value is read,
+// a few nanoseconds each, so a file crafted with a bit a block would keep the reader busy for
+// seconds past this. A real photograph has a tenth of them.
+constexpr qint64 mostBlockMeans = qint64(32) * 1024 * 1024;
 
 // Pictures of at most this many pixels decode in a few tens of milliseconds with every reader
 // here, so the picture command shows them before it returns; larger ones come later.

@@ -64,6 +64,12 @@ void checkBounds(const QString& fileName, const PictureHeader& header, const QSi
         throw Failure(
             QStringLiteral("The picture %1 cannot be read: its header gives no size.").arg(fileName));
     const qint64 bytes = decodingBytes(header, size, fileSize);
+    // Only the block means of a progressive JPEG can be read in less than the full decoder takes,
+    // which keeps every coefficient.
+    if (bytes > decodingBudget && header.format == "jpeg" && header.progressive)
+        throw Failure(
+            QStringLiteral("The picture %1 cannot be read: it is too large to decode in its kind of data")
+                .arg(fileName));
     if (bytes > decodingBudget || decodingWork(header) > mostDecodingWork)
         throw Failure(QStringLiteral("The picture %1 is too large to show: %2 × %3 pixels would take %4 MB.")
                           .arg(fileName)
@@ -121,7 +127,11 @@ QImage loadPicture(const QString& fileName, const QSize& size, const std::atomic
     // scaled before it is turned upright, so a picture stored on its side is asked for on its side.
     const QImageIOHandler::Transformations turn = transformationOf(file, format);
     const QSize storedSize = turn & QImageIOHandler::TransformationRotate90 ? size.transposed() : size;
-    if (format == "jpeg" && size.isValid()) {
+    if (size.isValid() && readsFromBlockMeans(header, storedSize, file.size())) {
+        if (header.blocks > mostBlockMeans)
+            throw Failure(QStringLiteral(
+                "The picture %1 cannot be read: it has more blocks than can be read in a moment")
+                              .arg(fileName));
         try {
             const QImage blocks = readJpegBlockMeans(file, storedSize);
             if (!blocks.isNull())
