@@ -405,6 +405,15 @@ private Q_SLOTS:
         QTest::newRow("48-megapixel PNG") << path("48mp-16bit.png") << false;
         QTest::newRow("48-megapixel WebP") << path("48mp.webp") << false;
         QTest::newRow("48-megapixel JPEG") << path("48mp.jpg") << false;
+        QTest::newRow("small BMP") << path("warm.bmp") << true;
+        QTest::newRow("small GIF") << path("warm.gif") << true;
+        // Under two megapixels, yet each pixel looked up in a palette: tens of milliseconds.
+        QTest::newRow("256-colour BMP of 1600x1200") << path("256-colours.bmp") << false;
+        QTest::newRow("256-colour BMP of 1600x1200 in runs") << path("256-colours-rle.bmp") << false;
+        QTest::newRow("progressive JPEG of 8000x6000") << path("48mp-progressive.jpg") << false;
+        // Refused from the header, without decoding.
+        writeBytes(path("claim-refused.png"), pngClaiming(QSize(60000, 60000), QImage::Format_RGB32));
+        QTest::newRow("PNG claiming 60000x60000") << path("claim-refused.png") << true;
         QTest::newRow("missing file") << path("missing.png") << true;
         QTest::newRow("no name") << QString() << true;
     }
@@ -413,7 +422,28 @@ private Q_SLOTS:
     {
         QFETCH(QString, file);
         QFETCH(bool, quick);
-        QCOMPARE(loadsQuickly(file), quick);
+        QCOMPARE(loadsQuickly(file, shownSize), quick);
+    }
+
+    // A picture that takes more than a few milliseconds is never decoded on the thread that chose
+    // it: the command returns first, and the picture comes through the event loop.
+    void slowPicturesComeAfterTheCommand_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("256-colour BMP") << path("256-colours.bmp");
+        QTest::newRow("256-colour BMP in runs") << path("256-colours-rle.bmp");
+        QTest::newRow("progressive JPEG") << path("48mp-progressive.jpg");
+    }
+
+    void slowPicturesComeAfterTheCommand()
+    {
+        QFETCH(QString, file);
+        PictureLoading loading;
+        QSignalSpy loaded(&loading, &PictureLoading::loaded);
+        loading.start(file, shownSize);
+        QCOMPARE(loaded.size(), 0);
+        QVERIFY(loaded.wait(30000));
+        QCOMPARE(loaded.first().first().value<QImage>().size(), shownSize);
     }
 
     // What the header checks read, against the sizes the files were written with.

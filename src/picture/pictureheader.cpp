@@ -272,15 +272,57 @@ qint64 decodingBytes(const PictureHeader& header, const QSize& size, qint64 file
     return pixels * 8;
 }
 
-qint64 decodingWork(const PictureHeader& header)
+qint64 decodingCost(const PictureHeader& header, const QSize& size, qint64 fileSize)
 {
     const qint64 pixels = pixelsOf(header.size);
-    // A JPEG decoded at an eighth of its size makes a pixel for every block only.
-    if (header.format == "jpeg" && !header.keepsAllCoefficients)
-        return header.blocks * 4;
+    if (header.format == "jpeg") {
+        // The block means take a few nanoseconds a block for each first scan and a bounded number
+        // of refinements; the full decoder turns every block back into pixels at the reduced size
+        // it decodes at, and a progressive picture's coefficients go through a pass a scan.
+        if (readsFromBlockMeans(header, size, fileSize))
+            return header.blocks * 10 + (size.isValid() ? pixelsOf(size) * 40 : 0);
+        int reduction = 1;
+        if (size.isValid() && !size.isEmpty()) {
+            const int across
+                = std::min(header.size.width() / size.width(), header.size.height() / size.height());
+            reduction = across >= 8 ? 8 : across >= 4 ? 4 : across >= 2 ? 2 : 1;
+        }
+        const qint64 decoded
+            = ceilDiv(header.size.width(), reduction) * ceilDiv(header.size.height(), reduction);
+        return header.blocks * (header.keepsAllCoefficients ? 150 : 20) + decoded * 8;
+    }
+    if (header.format == "png") {
+        // Inflating costs about a nanosecond and a third a byte of rows, expanding and shrinking
+        // six a pixel; an interlaced picture is put together whole, then scaled.
+        const qint64 rowBytes
+            = ceilDiv(qint64(header.size.width()) * std::max(header.bitsPerPixel, 1), 8) + 1;
+        const qint64 inflating = rowBytes * header.size.height() * 4 / 3;
+        return inflating + pixels * (header.interlaced ? 20 : 6);
+    }
+    if (header.format == "gif")
+        return (pixels + pixelsOf(header.frameSize)) * 10;
+    if (header.format == "bmp") {
+        // A palette's pixels are looked up one by one, then converted for scaling.
+        return pixels * (header.bitsPerPixel <= 8 ? 25 : 12);
+    }
+    if (header.format == "webp") {
+        if (header.animated)
+            return pixels * 20;
+        return pixels * (header.lossless ? 15 : 3);
+    }
+    return pixels * 30;
+}
+
+qint64 readingCost(const PictureHeader& header, qint64 fileSize)
+{
+    // Entropy-coded data is decoded at tens of megabytes a second, LZW codes about as fast.
+    if (header.format == "jpeg" || header.format == "gif")
+        return fileSize * 20;
+    // A PNG's compressed bytes, each worth a pixel or two of a photograph: beyond that, the rows
+    // it inflates to cost more than its file accounts for, as in a picture of zeros.
     if (header.format == "png")
-        return pixels * std::max(header.bitsPerPixel, 8) / 8;
-    return pixels * 4;
+        return fileSize * 16;
+    return fileSize;
 }
 
 bool readsFromBlockMeans(const PictureHeader& header, const QSize& shown, qint64 fileSize)

@@ -56,6 +56,16 @@ QSize sizeByQt(PictureFile& file, const QByteArray& format)
     return size;
 }
 
+// Whether decoding the picture for a box of the given size would take more memory or time than
+// loading may, as its header tells.
+bool beyondBounds(const PictureHeader& header, const QSize& size, qint64 fileSize)
+{
+    if (size.isValid() && readsFromBlockMeans(header, size, fileSize))
+        return header.blocks > mostBlockMeans;
+    return header.size.isEmpty() || decodingBytes(header, size, fileSize) > decodingBudget
+        || decodingCost(header, size, fileSize) > mostDecodingCost + readingCost(header, fileSize);
+}
+
 // Refuses, from its header alone, a picture whose decoding would take more memory or time than
 // loading may: whatever a file claims, nothing is handed to a decoder beyond those bounds.
 void checkBounds(const QString& fileName, const PictureHeader& header, const QSize& size, qint64 fileSize)
@@ -63,6 +73,8 @@ void checkBounds(const QString& fileName, const PictureHeader& header, const QSi
     if (header.size.isEmpty())
         throw Failure(
             QStringLiteral("The picture %1 cannot be read: its header gives no size.").arg(fileName));
+    if (!beyondBounds(header, size, fileSize))
+        return;
     const qint64 bytes = decodingBytes(header, size, fileSize);
     // Only the block means of a progressive JPEG can be read in less than the full decoder takes,
     // which keeps every coefficient.
@@ -70,12 +82,11 @@ void checkBounds(const QString& fileName, const PictureHeader& header, const QSi
         throw Failure(
             QStringLiteral("The picture %1 cannot be read: it is too large to decode in its kind of data")
                 .arg(fileName));
-    if (bytes > decodingBudget || decodingWork(header) > mostDecodingWork)
-        throw Failure(QStringLiteral("The picture %1 is too large to show: %2 × %3 pixels would take %4 MB.")
-                          .arg(fileName)
-                          .arg(header.size.width())
-                          .arg(header.size.height())
-                          .arg(bytes >> 20));
+    throw Failure(QStringLiteral("The picture %1 is too large to show: %2 × %3 pixels would take %4 MB.")
+                      .arg(fileName)
+                      .arg(header.size.width())
+                      .arg(header.size.height())
+                      .arg(bytes >> 20));
 }
 
 // The file after the checks that need no decoder: there, a regular file, and open.
@@ -191,7 +202,7 @@ QImage loadPicture(const QString& fileName, const QSize& size, const std::atomic
     return image;
 }
 
-bool loadsQuickly(const QString& fileName)
+bool loadsQuickly(const QString& fileName, const QSize& size)
 {
     if (fileName.isEmpty())
         return true;
@@ -200,7 +211,10 @@ bool loadsQuickly(const QString& fileName)
         PictureFile file(source, nullptr);
         openPictureFile(source, file, fileName);
         const PictureHeader header = headerOf(file, fileName);
-        return qint64(header.size.width()) * header.size.height() <= quickPixels;
+        // Refused from its header, without decoding.
+        if (beyondBounds(header, size, file.size()))
+            return true;
+        return decodingCost(header, size, file.size()) + readingCost(header, file.size()) <= quickCost;
     } catch (const Failure&) {
         // Refused without decoding.
         return true;
