@@ -19,7 +19,7 @@ namespace {
 constexpr int longestSide = 65500;
 // The blocks the DC scans of a picture may read, at a few nanoseconds each: the first scans are
 // always read, their refinements while they stay within this.
-constexpr qint64 blockReadsAtMost = qint64(64) * 1024 * 1024;
+constexpr qint64 blockReadsAtMost = qint64(48) * 1024 * 1024;
 
 [[noreturn]] void damaged(const char* what)
 {

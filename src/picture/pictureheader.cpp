@@ -8,6 +8,7 @@
 #include <webp/decode.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -135,6 +136,9 @@ void readGif(QIODevice& device, PictureHeader& header)
             if (descriptor.size() < 9)
                 return;
             header.frameSize = QSize(littleEndian16(descriptor, 4), littleEndian16(descriptor, 6));
+            header.frameStart = device.pos();
+            header.frameColourTable = quint8(descriptor[8]) & 0x80;
+            header.frameColourTableBits = (quint8(descriptor[8]) & 7) + 1;
             break;
         } else {
             return;
@@ -143,6 +147,44 @@ void readGif(QIODevice& device, PictureHeader& header)
     if (!screenSize.isEmpty())
         header.size = screenSize;
 }
+
+// The bits of a GIF frame's codes, least significant first, from sub-blocks each led by its length.
+class GifCodes {
+public:
+    explicit GifCodes(QIODevice& device)
+        : m_device(device)
+    {
+    }
+
+    // The next code of the given size, or -1 past the last sub-block.
+    int next(int size)
+    {
+        while (m_count < size) {
+            if (m_at == m_block.size()) {
+                const QByteArray length = m_device.read(1);
+                if (length.isEmpty() || length[0] == 0)
+                    return -1;
+                m_block = m_device.read(quint8(length[0]));
+                m_at = 0;
+                if (m_block.isEmpty())
+                    return -1;
+            }
+            m_bits |= quint32(quint8(m_block[m_at++])) << m_count;
+            m_count += 8;
+        }
+        const int code = int(m_bits & ((1u << size) - 1));
+        m_bits >>= size;
+        m_count -= size;
+        return code;
+    }
+
+private:
+    QIODevice& m_device;
+    QByteArray m_block;
+    qsizetype m_at = 0;
+    quint32 m_bits = 0;
+    int m_count = 0;
+};
 
 void readBmp(const QByteArray& head, PictureHeader& header)
 {
@@ -204,7 +246,8 @@ qint64 jpegBytes(const PictureHeader& header, const QSize& size)
         reduction = across >= 8 ? 8 : across >= 4 ? 4 : across >= 2 ? 2 : 1;
     }
     const qint64 decoded = ceilDiv(header.size.width(), reduction) * ceilDiv(header.size.height(), reduction);
-    const qint64 bytesPerPixel = header.components == 1 ? 1 : 4;
+    // A grey picture is made 32-bit again to be scaled.
+    const qint64 bytesPerPixel = header.components == 1 ? 5 : 4;
     const qint64 coefficients = header.keepsAllCoefficients ? header.blocks * 128 : 0;
     const qint64 rows = qint64(header.size.width()) * header.components * header.maxVerticalSampling * 8 * 2;
     return decoded * bytesPerPixel + coefficients + rows;
@@ -256,8 +299,9 @@ qint64 decodingBytes(const PictureHeader& header, const QSize& size, qint64 file
         return (pixels + frame) * 4;
     }
     if (header.format == "bmp") {
-        // The picture as stored (a byte a pixel for a palette) and the 32-bit copy for scaling.
-        return pixels * (header.bitsPerPixel <= 8 ? 5 : header.bitsPerPixel == 32 ? 8 : 4);
+        // The picture as stored (a byte a pixel for a palette) and the 32-bit copy for scaling,
+        // with a row or two of its own.
+        return pixels * (header.bitsPerPixel <= 8 ? 6 : header.bitsPerPixel == 32 ? 8 : 4);
     }
     if (header.format == "webp") {
         // The file is read whole. A lossy picture is decoded and scaled row by row, its alpha
@@ -270,6 +314,50 @@ qint64 decodingBytes(const PictureHeader& header, const QSize& size, qint64 file
             + (size.isValid() ? pixelsOf(size) : pixels) * 4;
     }
     return pixels * 8;
+}
+
+qint64 gifFrameOutput(QIODevice& device, const PictureHeader& header, qint64 most)
+{
+    const qint64 start = device.pos();
+    qint64 made = 0;
+    if (header.format == "gif" && header.frameStart > 0 && device.seek(header.frameStart)) {
+        if (header.frameColourTable)
+            device.skip(3 << header.frameColourTableBits);
+        const QByteArray codeSize = device.read(1);
+        const int rootBits = codeSize.isEmpty() ? 0 : std::clamp(int(quint8(codeSize[0])), 1, 11);
+        const int clear = 1 << rootBits;
+        // The length of each code's string: a new code is its predecessor's string and one more.
+        std::vector<int> lengths(4096, 1);
+        GifCodes codes(device);
+        int size = rootBits + 1;
+        int free = clear + 2;
+        int previous = -1;
+        while (!codeSize.isEmpty() && made <= most) {
+            const int code = codes.next(size);
+            if (code < 0 || code == clear + 1)
+                break;
+            if (code == clear) {
+                size = rootBits + 1;
+                free = clear + 2;
+                previous = -1;
+                continue;
+            }
+            // A code not yet defined is counted as the longest it could stand for.
+            const int length = code < free && previous >= 0 ? lengths[code]
+                : previous >= 0                             ? lengths[previous] + 1
+                                                            : 1;
+            made += length;
+            if (previous >= 0 && free < 4096) {
+                lengths[free] = lengths[previous] + 1;
+                ++free;
+                if (free == (1 << size) && size < 12)
+                    ++size;
+            }
+            previous = code < free ? code : free - 1;
+        }
+    }
+    device.seek(start);
+    return made;
 }
 
 qint64 decodingCost(const PictureHeader& header, const QSize& size, qint64 fileSize)

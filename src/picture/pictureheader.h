@@ -28,8 +28,12 @@ struct PictureHeader {
     qint64 blocks = 0;
     // PNG: the rows of an interlaced picture only come together in a whole picture.
     bool interlaced = false;
-    // GIF: the first frame's size, which a decoder holds beside the screen.
+    // GIF: the first frame's size, which a decoder holds beside the screen, and where its local
+    // colour table or its codes start.
     QSize frameSize;
+    qint64 frameStart = 0;
+    bool frameColourTable = false;
+    int frameColourTableBits = 0;
     // BMP and PNG: bits per pixel as stored.
     int bitsPerPixel = 0;
     // WebP.
@@ -50,6 +54,11 @@ qint64 decodingBytes(const PictureHeader& header, const QSize& size, qint64 file
 // decoder once the pictures made after it (scaled, converted, turned) are counted.
 constexpr qint64 loadingBudget = qint64(64) << 20;
 constexpr qint64 decodingBudget = qint64(48) << 20;
+
+// The pixels the codes of a GIF's first frame make, counted without making them, up to a little
+// more than `most`: a few hundred kilobytes of codes can make billions of pixels, which a decoder
+// makes one by one even past the frame's end. Leaves the device's position where it was.
+qint64 gifFrameOutput(QIODevice& device, const PictureHeader& header, qint64 most);
 
 // What decoding a picture for a box of the given size costs the decoder this program hands it to,
 // in nanoseconds of processor time on an ordinary machine: an estimate from the header, by the

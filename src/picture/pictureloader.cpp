@@ -13,6 +13,9 @@
 
 namespace {
 
+// The pixels a GIF frame's codes may make beyond the frame: encoders end on a code or two more.
+constexpr qint64 extraGifPixels = 64 * 1024;
+
 bool decoderPadsCutOffFiles(const QByteArray& format)
 {
     return format == "jpeg" || format == "gif";
@@ -154,6 +157,14 @@ QImage loadPicture(const QString& fileName, const QSize& size, const std::atomic
         file.rewind();
     }
     checkBounds(fileName, header, storedSize, file.size());
+    // The GIF decoder makes every pixel its codes stand for, even past the frame's end.
+    const qint64 framePixels = qint64(header.frameSize.width()) * header.frameSize.height();
+    if (format == "gif"
+        && gifFrameOutput(file, header, framePixels + extraGifPixels) > framePixels + extraGifPixels)
+        throw Failure(QStringLiteral("The picture %1 cannot be read: its first frame's codes make far more "
+                                     "pixels than the frame holds.")
+                          .arg(fileName));
+    file.rewind();
 
     QImage image;
     try {
