@@ -1,11 +1,14 @@
 #include "picture/pictureheader.h"
 
+#include "picture/jpegmarkers.h"
+
 #include <QIODevice>
 #include <QtEndian>
 
 #include <webp/decode.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -31,26 +34,29 @@ void readJpeg(QIODevice& device, PictureHeader& header)
     // Bounds the walk through a file of nothing but empty segments.
     for (int segment = 0; segment < 4096; ++segment) {
         QByteArray marker = device.read(2);
-        while (marker.size() == 2 && quint8(marker[0]) == 0xFF && quint8(marker[1]) == 0xFF)
-            marker = QByteArray(1, char(0xFF)) + device.read(1);
-        if (marker.size() < 2 || quint8(marker[0]) != 0xFF)
+        while (marker.size() == 2 && quint8(marker[0]) == jpegMarker::prefix
+            && quint8(marker[1]) == jpegMarker::prefix)
+            marker = QByteArray(1, char(jpegMarker::prefix)) + device.read(1);
+        if (marker.size() < 2 || quint8(marker[0]) != jpegMarker::prefix)
             return;
         const quint8 code = quint8(marker[1]);
-        if ((code >= 0xD0 && code <= 0xD8) || code == 0x01)
+        if (jpegMarker::isRestart(code) || code == jpegMarker::startOfImage || code == jpegMarker::temporary)
             continue;
         const QByteArray lengthBytes = device.read(2);
         if (lengthBytes.size() < 2 || bigEndian16(lengthBytes, 0) < 2)
             return;
         const qint64 next = device.pos() + bigEndian16(lengthBytes, 0) - 2;
-        const bool frame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
-        if (frame) {
+        if (jpegMarker::isFrame(code)) {
             const QByteArray bytes = device.read(6);
             if (bytes.size() < 6)
                 return;
             const int height = bigEndian16(bytes, 1);
             const int width = bigEndian16(bytes, 3);
+            header.precision = quint8(bytes[0]);
             header.components = quint8(bytes[5]);
-            header.progressive = code == 0xC2 || code == 0xC6 || code == 0xCA || code == 0xCE;
+            header.progressive = jpegMarker::isProgressiveFrame(code);
+            header.huffmanProgressive = code == jpegMarker::progressiveFrame;
+            header.keepsAllCoefficients = header.progressive;
             const QByteArray sampling = device.read(3 * header.components);
             if (header.components < 1 || sampling.size() < 3 * header.components)
                 return;
@@ -71,13 +77,13 @@ void readJpeg(QIODevice& device, PictureHeader& header)
             // A height of 0 is given later in the file, after the first scan: no size is known.
             if (width > 0 && height > 0)
                 header.size = QSize(width, height);
-        } else if (code == 0xDA) {
+        } else if (code == jpegMarker::startOfScan) {
             const QByteArray count = device.read(1);
             if (count.size() < 1 || header.components == 0)
                 return;
             header.keepsAllCoefficients = header.progressive || quint8(count[0]) < header.components;
             return;
-        } else if (code == 0xD9) {
+        } else if (code == jpegMarker::endOfImage) {
             return;
         }
         if (!device.seek(next))
@@ -130,6 +136,9 @@ void readGif(QIODevice& device, PictureHeader& header)
             if (descriptor.size() < 9)
                 return;
             header.frameSize = QSize(littleEndian16(descriptor, 4), littleEndian16(descriptor, 6));
+            header.frameStart = device.pos();
+            header.frameColourTable = quint8(descriptor[8]) & 0x80;
+            header.frameColourTableBits = (quint8(descriptor[8]) & 7) + 1;
             break;
         } else {
             return;
@@ -138,6 +147,44 @@ void readGif(QIODevice& device, PictureHeader& header)
     if (!screenSize.isEmpty())
         header.size = screenSize;
 }
+
+// The bits of a GIF frame's codes, least significant first, from sub-blocks each led by its length.
+class GifCodes {
+public:
+    explicit GifCodes(QIODevice& device)
+        : m_device(device)
+    {
+    }
+
+    // The next code of the given size, or -1 past the last sub-block.
+    int next(int size)
+    {
+        while (m_count < size) {
+            if (m_at == m_block.size()) {
+                const QByteArray length = m_device.read(1);
+                if (length.isEmpty() || length[0] == 0)
+                    return -1;
+                m_block = m_device.read(quint8(length[0]));
+                m_at = 0;
+                if (m_block.isEmpty())
+                    return -1;
+            }
+            m_bits |= quint32(quint8(m_block[m_at++])) << m_count;
+            m_count += 8;
+        }
+        const int code = int(m_bits & ((1u << size) - 1));
+        m_bits >>= size;
+        m_count -= size;
+        return code;
+    }
+
+private:
+    QIODevice& m_device;
+    QByteArray m_block;
+    qsizetype m_at = 0;
+    quint32 m_bits = 0;
+    int m_count = 0;
+};
 
 void readBmp(const QByteArray& head, PictureHeader& header)
 {
@@ -199,7 +246,8 @@ qint64 jpegBytes(const PictureHeader& header, const QSize& size)
         reduction = across >= 8 ? 8 : across >= 4 ? 4 : across >= 2 ? 2 : 1;
     }
     const qint64 decoded = ceilDiv(header.size.width(), reduction) * ceilDiv(header.size.height(), reduction);
-    const qint64 bytesPerPixel = header.components == 1 ? 1 : 4;
+    // A grey picture is made 32-bit again to be scaled.
+    const qint64 bytesPerPixel = header.components == 1 ? 5 : 4;
     const qint64 coefficients = header.keepsAllCoefficients ? header.blocks * 128 : 0;
     const qint64 rows = qint64(header.size.width()) * header.components * header.maxVerticalSampling * 8 * 2;
     return decoded * bytesPerPixel + coefficients + rows;
@@ -251,8 +299,9 @@ qint64 decodingBytes(const PictureHeader& header, const QSize& size, qint64 file
         return (pixels + frame) * 4;
     }
     if (header.format == "bmp") {
-        // The picture as stored (a byte a pixel for a palette) and the 32-bit copy for scaling.
-        return pixels * (header.bitsPerPixel <= 8 ? 5 : header.bitsPerPixel == 32 ? 8 : 4);
+        // The picture as stored (a byte a pixel for a palette) and the 32-bit copy for scaling,
+        // with a row or two of its own.
+        return pixels * (header.bitsPerPixel <= 8 ? 6 : header.bitsPerPixel == 32 ? 8 : 4);
     }
     if (header.format == "webp") {
         // The file is read whole. A lossy picture is decoded and scaled row by row, its alpha
@@ -267,13 +316,109 @@ qint64 decodingBytes(const PictureHeader& header, const QSize& size, qint64 file
     return pixels * 8;
 }
 
-qint64 decodingWork(const PictureHeader& header)
+qint64 gifFrameOutput(QIODevice& device, const PictureHeader& header, qint64 most)
+{
+    const qint64 start = device.pos();
+    qint64 made = 0;
+    if (header.format == "gif" && header.frameStart > 0 && device.seek(header.frameStart)) {
+        if (header.frameColourTable)
+            device.skip(3 << header.frameColourTableBits);
+        const QByteArray codeSize = device.read(1);
+        const int rootBits = codeSize.isEmpty() ? 0 : std::clamp(int(quint8(codeSize[0])), 1, 11);
+        const int clear = 1 << rootBits;
+        // The length of each code's string: a new code is its predecessor's string and one more.
+        std::vector<int> lengths(4096, 1);
+        GifCodes codes(device);
+        int size = rootBits + 1;
+        int free = clear + 2;
+        int previous = -1;
+        while (!codeSize.isEmpty() && made <= most) {
+            const int code = codes.next(size);
+            if (code < 0 || code == clear + 1)
+                break;
+            if (code == clear) {
+                size = rootBits + 1;
+                free = clear + 2;
+                previous = -1;
+                continue;
+            }
+            // A code not yet defined is counted as the longest it could stand for.
+            const int length = code < free && previous >= 0 ? lengths[code]
+                : previous >= 0                             ? lengths[previous] + 1
+                                                            : 1;
+            made += length;
+            if (previous >= 0 && free < 4096) {
+                lengths[free] = lengths[previous] + 1;
+                ++free;
+                if (free == (1 << size) && size < 12)
+                    ++size;
+            }
+            previous = code < free ? code : free - 1;
+        }
+    }
+    device.seek(start);
+    return made;
+}
+
+qint64 decodingCost(const PictureHeader& header, const QSize& size, qint64 fileSize)
 {
     const qint64 pixels = pixelsOf(header.size);
-    // A JPEG decoded at an eighth of its size makes a pixel for every block only.
-    if (header.format == "jpeg" && !header.keepsAllCoefficients)
-        return header.blocks * 4;
+    if (header.format == "jpeg") {
+        // The block means take a few nanoseconds a block for each first scan and a bounded number
+        // of refinements; the full decoder turns every block back into pixels at the reduced size
+        // it decodes at, and a progressive picture's coefficients go through a pass a scan.
+        if (readsFromBlockMeans(header, size, fileSize))
+            return header.blocks * 10 + (size.isValid() ? pixelsOf(size) * 40 : 0);
+        int reduction = 1;
+        if (size.isValid() && !size.isEmpty()) {
+            const int across
+                = std::min(header.size.width() / size.width(), header.size.height() / size.height());
+            reduction = across >= 8 ? 8 : across >= 4 ? 4 : across >= 2 ? 2 : 1;
+        }
+        const qint64 decoded
+            = ceilDiv(header.size.width(), reduction) * ceilDiv(header.size.height(), reduction);
+        return header.blocks * (header.keepsAllCoefficients ? 150 : 20) + decoded * 8;
+    }
+    if (header.format == "png") {
+        // Inflating costs about a nanosecond and a third a byte of rows, expanding and shrinking
+        // six a pixel; an interlaced picture is put together whole, then scaled.
+        const qint64 rowBytes
+            = ceilDiv(qint64(header.size.width()) * std::max(header.bitsPerPixel, 1), 8) + 1;
+        const qint64 inflating = rowBytes * header.size.height() * 4 / 3;
+        return inflating + pixels * (header.interlaced ? 20 : 6);
+    }
+    if (header.format == "gif")
+        return (pixels + pixelsOf(header.frameSize)) * 10;
+    if (header.format == "bmp") {
+        // A palette's pixels are looked up one by one, then converted for scaling.
+        return pixels * (header.bitsPerPixel <= 8 ? 25 : 12);
+    }
+    if (header.format == "webp") {
+        if (header.animated)
+            return pixels * 20;
+        return pixels * (header.lossless ? 15 : 3);
+    }
+    return pixels * 30;
+}
+
+qint64 readingCost(const PictureHeader& header, qint64 fileSize)
+{
+    // Entropy-coded data is decoded at tens of megabytes a second, LZW codes about as fast.
+    if (header.format == "jpeg" || header.format == "gif")
+        return fileSize * 20;
+    // A PNG's compressed bytes, each worth a pixel or two of a photograph: beyond that, the rows
+    // it inflates to cost more than its file accounts for, as in a picture of zeros.
     if (header.format == "png")
-        return pixels * std::max(header.bitsPerPixel, 8) / 8;
-    return pixels * 4;
+        return fileSize * 16;
+    return fileSize;
+}
+
+bool readsFromBlockMeans(const PictureHeader& header, const QSize& shown, qint64 fileSize)
+{
+    if (header.format != "jpeg" || !header.huffmanProgressive || header.precision != 8
+        || (header.components != 1 && header.components != 3) || header.size.isEmpty() || shown.isEmpty())
+        return false;
+    const bool enoughBlocks
+        = header.size.width() >= 8 * shown.width() && header.size.height() >= 8 * shown.height();
+    return enoughBlocks || decodingBytes(header, shown, fileSize) > decodingBudget;
 }

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -22,10 +23,14 @@
 #include <QThreadPool>
 #include <QtEndian>
 
+#include <cstdio>
+#include <ctime>
+#include <jpeglib.h>
 #include <png.h>
 #include <webp/encode.h>
+#include <zlib.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -141,6 +146,339 @@ QByteArray webpClaiming(const QSize& claim, bool lossless)
     return bytes;
 }
 
+// A 256-colour picture whose neighbouring pixels differ, so that nothing is left to run lengths.
+QImage paletteNoise(const QSize& size)
+{
+    QImage image(size, QImage::Format_Indexed8);
+    QList<QRgb> palette;
+    for (int i = 0; i < 256; ++i)
+        palette.append(qRgb(i, 255 - i, (i * 7) & 255));
+    image.setColorTable(palette);
+    for (int y = 0; y < size.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = uchar((x * 7 + y * 13) & 255);
+    }
+    return image;
+}
+
+// A 256-colour BMP compressed in runs (RLE8), each row in pieces of 254 pixels given as they are,
+// the way an editor writes a picture whose pixels seldom repeat.
+QByteArray rle8Bmp(const QImage& picture)
+{
+    QByteArray pixels;
+    for (int y = picture.height() - 1; y >= 0; --y) {
+        const uchar* line = picture.constScanLine(y);
+        for (int x = 0; x < picture.width(); x += 254) {
+            const int count = std::min(254, picture.width() - x);
+            if (count < 3) {
+                // Too short to be given as it is: runs of one.
+                for (int i = 0; i < count; ++i)
+                    pixels += QByteArray(1, char(1)) + char(line[x + i]);
+                continue;
+            }
+            pixels += char(0);
+            pixels += char(count);
+            pixels += QByteArray(reinterpret_cast<const char*>(line + x), count);
+            if (count % 2)
+                pixels += char(0);
+        }
+        pixels += QByteArray("\0\0", 2);
+    }
+    pixels += QByteArray("\0\1", 2);
+    const int offset = 14 + 40 + 256 * 4;
+    QByteArray bytes(offset, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    qToLittleEndian(quint32(offset + pixels.size()), bytes.data() + 2);
+    qToLittleEndian(quint32(offset), bytes.data() + 10);
+    qToLittleEndian(quint32(40), bytes.data() + 14);
+    qToLittleEndian(qint32(picture.width()), bytes.data() + 18);
+    qToLittleEndian(qint32(picture.height()), bytes.data() + 22);
+    qToLittleEndian(quint16(1), bytes.data() + 26);
+    qToLittleEndian(quint16(8), bytes.data() + 28);
+    qToLittleEndian(quint32(1), bytes.data() + 30);
+    qToLittleEndian(quint32(pixels.size()), bytes.data() + 34);
+    qToLittleEndian(quint32(256), bytes.data() + 46);
+    for (int i = 0; i < 256; ++i)
+        qToLittleEndian(quint32(picture.color(i)), bytes.data() + 54 + 4 * i);
+    return bytes + pixels;
+}
+
+// Writes a file piece by piece, so that a test can make one larger than it would hold.
+class FileWriter {
+public:
+    explicit FileWriter(const QString& path)
+        : m_file(path)
+    {
+        if (!m_file.open(QIODevice::WriteOnly))
+            qFatal("Cannot write %s", qPrintable(path));
+    }
+    void write(const QByteArray& bytes)
+    {
+        if (m_file.write(bytes) != bytes.size())
+            qFatal("Cannot write %s", qPrintable(m_file.fileName()));
+    }
+    void zeros(qint64 count)
+    {
+        const QByteArray piece(1 << 20, '\0');
+        for (; count > 0; count -= piece.size())
+            write(count >= piece.size() ? piece : piece.left(count));
+    }
+
+private:
+    QFile m_file;
+};
+
+QByteArray bigEndian16(int value)
+{
+    QByteArray bytes(2, '\0');
+    qToBigEndian(quint16(value), bytes.data());
+    return bytes;
+}
+
+QByteArray jpegSegment(int code, const QByteArray& payload)
+{
+    return QByteArray(1, char(0xFF)) + char(code) + bigEndian16(int(payload.size()) + 2) + payload;
+}
+
+// A Huffman table of one code, two bits long unless said otherwise, for the one value given.
+QByteArray oneCodeTable(int tableClass, int value, int length = 2)
+{
+    QByteArray payload(1, char(tableClass << 4));
+    QByteArray counts(16, '\0');
+    counts[length - 1] = 1;
+    return jpegSegment(0xC4, payload + counts + char(value));
+}
+
+// The segments of a grey JPEG up to its first scan: quantizers of 1, the frame and the tables.
+QByteArray greyJpegHead(int frameCode, const QSize& size, const QByteArray& tables)
+{
+    QByteArray frame(1, char(8));
+    frame += bigEndian16(size.height()) + bigEndian16(size.width());
+    frame += QByteArray("\x01\x01\x11\x00", 4);
+    return QByteArray("\xFF\xD8", 2) + jpegSegment(0xDB, QByteArray(1, '\0') + QByteArray(64, char(1)))
+        + jpegSegment(frameCode, frame) + tables;
+}
+
+QByteArray greyScanHeader(int end, int approximation)
+{
+    return jpegSegment(0xDA, QByteArray("\x01\x01\x00\x00", 4) + char(end) + char(approximation));
+}
+
+// A grey progressive JPEG with as many blocks as the block reader takes, each DC value coded in a
+// bit: `firstScans` first scans of the DC from bit 13 on (all but one repeating it), then a
+// refinement for each lower bit. Its scans are zeros, written without holding the file.
+void writeRefinedProgressive(const QString& path, const QSize& size, int firstScans)
+{
+    FileWriter file(path);
+    file.write(greyJpegHead(0xC2, size, oneCodeTable(0, 0, 1)));
+    const qint64 blocks = qint64((size.width() + 7) / 8) * ((size.height() + 7) / 8);
+    for (int scan = 0; scan < firstScans; ++scan) {
+        file.write(greyScanHeader(0, 13));
+        file.zeros((blocks + 7) / 8);
+    }
+    for (int bit = 12; bit >= 0; --bit) {
+        file.write(greyScanHeader(0, (bit + 1) << 4 | bit));
+        file.zeros((blocks + 7) / 8);
+    }
+    file.write(QByteArray("\xFF\xD9", 2));
+}
+
+// A grey baseline JPEG whose every block holds 63 AC coefficients of 1, in three bits each, and a
+// DC going up and down by 1: 24 bytes a block, none of them a marker's.
+void writeDenseBaseline(const QString& path, const QSize& size)
+{
+    FileWriter file(path);
+    file.write(greyJpegHead(0xC0, size, oneCodeTable(0, 1) + oneCodeTable(1, 0x01)));
+    file.write(greyScanHeader(63, 0));
+    QByteArray pair(48, '\0');
+    int bit = 0;
+    const auto put = [&](int value) {
+        if (value)
+            pair[bit / 8] = char(pair[bit / 8] | (0x80 >> (bit % 8)));
+        ++bit;
+    };
+    for (int block = 0; block < 2; ++block) {
+        for (int coefficient = 0; coefficient < 64; ++coefficient) {
+            put(0);
+            put(0);
+            put(coefficient > 0 || block == 0);
+        }
+    }
+    const qint64 blocks = qint64((size.width() + 7) / 8) * ((size.height() + 7) / 8);
+    const QByteArray piece = pair.repeated(4096);
+    qint64 pairs = blocks / 2;
+    for (; pairs >= 4096; pairs -= 4096)
+        file.write(piece);
+    file.write(pair.repeated(pairs));
+    file.write(QByteArray("\xFF\xD9", 2));
+}
+
+// A grey PNG of nothing but zeros: rows deflated a few at a time and the deflated pieces, all
+// alike after a full flush, repeated, so that the file is made without deflating every row.
+QByteArray zeroPng(const QSize& size)
+{
+    const qint64 rowBytes = qint64(size.width()) + 1;
+    const int rowsAPiece = int(std::max<qint64>(1, (qint64(1) << 21) / rowBytes));
+    const int pieces = (size.height() + rowsAPiece - 1) / rowsAPiece;
+    const int lastRows = size.height() - (pieces - 1) * rowsAPiece;
+    z_stream stream {};
+    if (deflateInit(&stream, 9) != Z_OK || pieces < 3)
+        qFatal("Cannot deflate the rows of a test picture");
+    const auto deflated = [&stream](qint64 length, int flush) {
+        QByteArray in(length, '\0');
+        QByteArray out;
+        stream.next_in = reinterpret_cast<Bytef*>(in.data());
+        stream.avail_in = uInt(length);
+        do {
+            char buffer[65536];
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0 || stream.avail_in > 0);
+        return out;
+    };
+    const QByteArray first = deflated(rowBytes * rowsAPiece, Z_FULL_FLUSH);
+    const QByteArray steady = deflated(rowBytes * rowsAPiece, Z_FULL_FLUSH);
+    if (deflated(rowBytes * rowsAPiece, Z_FULL_FLUSH) != steady)
+        qFatal("Deflated pieces of zeros differ");
+    QByteArray data = first + steady.repeated(pieces - 2) + deflated(rowBytes * lastRows, Z_FINISH);
+    deflateEnd(&stream);
+    // The checksum of every row: of zeros, its sums are 1 and the count of bytes.
+    const quint32 count = quint32((rowBytes * size.height()) % 65521);
+    qToBigEndian(quint32(count << 16 | 1), data.data() + data.size() - 4);
+
+    QByteArray header(13, '\0');
+    qToBigEndian(quint32(size.width()), header.data());
+    qToBigEndian(quint32(size.height()), header.data() + 4);
+    header[8] = 8;
+    const auto chunk = [](const QByteArray& type, const QByteArray& payload) {
+        QByteArray bytes(4, '\0');
+        qToBigEndian(quint32(payload.size()), bytes.data());
+        QByteArray crc(4, '\0');
+        qToBigEndian(crc32(type + payload), crc.data());
+        return bytes + type + payload + crc;
+    };
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) + chunk("IDAT", data)
+        + chunk("IEND", QByteArray());
+}
+
+// The processor time of the calling thread, in milliseconds.
+qint64 threadProcessorMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// What libjpeg alone takes to decode a file at an eighth of its size, as its own tool does.
+qint64 libjpegEighthMs(const QString& path)
+{
+    FILE* input = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!input)
+        qFatal("Cannot read %s", qPrintable(path));
+    const qint64 start = threadProcessorMs();
+    jpeg_decompress_struct decoder {};
+    jpeg_error_mgr errors {};
+    decoder.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&decoder);
+    jpeg_stdio_src(&decoder, input);
+    jpeg_read_header(&decoder, TRUE);
+    decoder.scale_num = 1;
+    decoder.scale_denom = 8;
+    jpeg_start_decompress(&decoder);
+    std::vector<JSAMPLE> row(size_t(decoder.output_width) * decoder.output_components);
+    JSAMPROW rows[] = { row.data() };
+    while (decoder.output_scanline < decoder.output_height)
+        jpeg_read_scanlines(&decoder, rows, 1);
+    jpeg_finish_decompress(&decoder);
+    jpeg_destroy_decompress(&decoder);
+    std::fclose(input);
+    return threadProcessorMs() - start;
+}
+
+// A two-colour GIF whose codes each stand for one more pixel than the last, up to the longest
+// string the code table holds, then repeat that string: a few hundred kilobytes that make
+// hundreds of millions of pixels.
+QByteArray lzwBombGif(const QSize& size, int repeats)
+{
+    QByteArray bytes("GIF89a", 6);
+    QByteArray screen(7, '\0');
+    qToLittleEndian(quint16(size.width()), screen.data());
+    qToLittleEndian(quint16(size.height()), screen.data() + 2);
+    screen[4] = char(0x80);
+    bytes += screen + QByteArray("\0\0\0\xFF\xFF\xFF", 6);
+    QByteArray descriptor(10, '\0');
+    descriptor[0] = ',';
+    qToLittleEndian(quint16(size.width()), descriptor.data() + 5);
+    qToLittleEndian(quint16(size.height()), descriptor.data() + 7);
+    bytes += descriptor + char(2);
+    QByteArray codes;
+    quint32 bits = 0;
+    int count = 0;
+    const auto put = [&](int code, int codeSize) {
+        bits |= quint32(code) << count;
+        for (count += codeSize; count >= 8; count -= 8, bits >>= 8)
+            codes += char(bits & 0xFF);
+    };
+    int codeSize = 3;
+    put(4, codeSize);
+    put(0, codeSize);
+    for (int next = 6; next < 4096;) {
+        put(next++, codeSize);
+        if (next == 1 << codeSize && codeSize < 12)
+            ++codeSize;
+    }
+    for (int i = 0; i < repeats; ++i)
+        put(4095, 12);
+    put(5, 12);
+    if (count > 0)
+        codes += char(bits & 0xFF);
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        bytes += char(block.size()) + block;
+    }
+    return bytes + QByteArray("\0;", 2);
+}
+
+// What loading one picture cost, measured in a process of its own.
+struct Cost {
+    qint64 processorMs = 0;
+    qint64 addedKib = 0;
+    QString outcome;
+    qint64 readCalls = 0;
+    QString report;
+};
+
+Cost costOf(const QString& file, const QString& warmUp)
+{
+    QProcess process;
+    process.start(QStringLiteral(SORVANE_PICTURE_COST), { file, warmUp });
+    Cost cost;
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        cost.report = QStringLiteral("the cost of loading %1 could not be measured").arg(file);
+        return cost;
+    }
+    const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 5) {
+        cost.report = QStringLiteral("the cost of loading %1 was not printed").arg(file);
+        return cost;
+    }
+    cost.processorMs = figures[0].toLongLong();
+    cost.addedKib = figures[2].toLongLong();
+    cost.outcome = QString::fromLatin1(figures[3]);
+    cost.readCalls = figures[4].toLongLong();
+    cost.report = QStringLiteral("%1 ms of processor time (%2 ms in all), %3 KiB more memory, %4, %5 reads")
+                      .arg(cost.processorMs)
+                      .arg(QString::fromLatin1(figures[1]))
+                      .arg(cost.addedKib)
+                      .arg(cost.outcome)
+                      .arg(cost.readCalls);
+    return cost;
+}
+
 void compareQuarters(const QImage& image)
 {
     QCOMPARE(image.size(), shownSize);
@@ -181,6 +519,16 @@ private Q_SLOTS:
         writeBytes(path("48mp.webp"), webp(quarters(large), false));
         writeBytes(path("48mp.jpg"), encoded(quarters(large), "jpeg"));
         writeBytes(path("48mp-progressive.jpg"), encoded(quarters(large), "jpeg", true));
+
+        // The largest 256-colour pictures an ordinary camera or editor writes, as stored and in runs.
+        const QImage palette = paletteNoise(QSize(1600, 1200));
+        writeBytes(path("256-colours.bmp"), encoded(palette, "bmp"));
+        writeBytes(path("256-colours-rle.bmp"), rle8Bmp(palette));
+        QCOMPARE(QImageReader(path("256-colours.bmp")).imageFormat(), QImage::Format_Indexed8);
+        const QImage fewColours = paletteNoise(QSize(300, 20));
+        writeBytes(path("small-rle.bmp"), rle8Bmp(fewColours));
+        QCOMPARE(QImage(path("small-rle.bmp")).convertToFormat(QImage::Format_RGB32),
+            fewColours.convertToFormat(QImage::Format_RGB32));
     }
 
     void largePicturesShowAtTheSizeShown_data()
@@ -239,6 +587,9 @@ private Q_SLOTS:
         QTest::newRow("JPEG of 8000x6000") << path("48mp.jpg") << path("warm.jpg") << shown;
         QTest::newRow("progressive JPEG of 8000x6000")
             << path("48mp-progressive.jpg") << path("warm.jpg") << shown;
+        QTest::newRow("256-colour BMP of 1600x1200") << path("256-colours.bmp") << path("warm.bmp") << shown;
+        QTest::newRow("256-colour BMP of 1600x1200 in runs")
+            << path("256-colours-rle.bmp") << path("warm.bmp") << shown;
     }
 
     void loadingIsBounded()
@@ -246,29 +597,104 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QString, warmUp);
         QFETCH(QString, outcome);
-        QProcess cost;
-        cost.start(QStringLiteral(SORVANE_PICTURE_COST), { file, warmUp });
-        QVERIFY2(cost.waitForFinished(60000), "the load did not end within a minute");
-        QCOMPARE(cost.exitCode(), 0);
-        const QList<QByteArray> figures = cost.readAllStandardOutput().trimmed().split(' ');
-        QCOMPARE(figures.size(), 4);
-        const qint64 processorMs = figures[0].toLongLong();
-        const qint64 addedKib = figures[2].toLongLong();
-        const QString report
-            = QStringLiteral("%1 ms of processor time (%2 ms in all), %3 KiB more memory, %4")
-                  .arg(processorMs)
-                  .arg(QString::fromLatin1(figures[1]))
-                  .arg(addedKib)
-                  .arg(QString::fromLatin1(figures[3]));
-        qInfo("%s", qPrintable(report));
+        const Cost cost = costOf(file, warmUp);
+        QVERIFY2(!cost.outcome.isEmpty(), qPrintable(cost.report));
+        qInfo("%s", qPrintable(cost.report));
 #ifndef SORVANE_SANITIZED
         // Sanitizers keep freed memory aside and slow the decoders several times over. The time
         // is processor time, which other programs on the machine do not lengthen.
-        QVERIFY2(addedKib < mostKib, qPrintable(report));
-        QVERIFY2(processorMs < 1000, qPrintable(report));
+        QVERIFY2(cost.addedKib < mostKib, qPrintable(cost.report));
+        QVERIFY2(cost.processorMs < 1000, qPrintable(cost.report));
 #endif
         if (!outcome.isEmpty())
-            QCOMPARE(QString::fromLatin1(figures[3]), outcome);
+            QCOMPARE(cost.outcome, outcome);
+    }
+
+    // Small files that ask for seconds of work, and large ones whose reading is their cost: each
+    // is refused or shown within about a second of processor time and 64 MiB, or, for a file
+    // of hundreds of megabytes of coefficients, within what libjpeg alone takes to read it at an
+    // eighth of its size.
+    void costIsBoundedWhateverTheFileAsks_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("warmUp");
+        QTest::addColumn<bool>("costsItsReading");
+        writeBytes(path("zeros-20000x20000.png"), zeroPng(QSize(20000, 20000)));
+        writeBytes(path("zeros-2000000x200.png"), zeroPng(QSize(2000000, 200)));
+        writeRefinedProgressive(path("refined.jpg"), QSize(65000, 32000), 1);
+        writeRefinedProgressive(path("repeated-first-scans.jpg"), QSize(65000, 32000), 21);
+        writeDenseBaseline(path("dense-baseline.jpg"), QSize(26000, 26000));
+        writeDenseBaseline(path("dense-baseline-24000.jpg"), QSize(24000, 24000));
+        writeBytes(path("lzw-bomb.gif"), lzwBombGif(QSize(1000, 1000), 170000));
+        // Runs for one row, then the end of the picture: the rest is the decoder's to fill.
+        QByteArray fewRuns = rle8Bmp(paletteNoise(QSize(8, 1)));
+        qToLittleEndian(qint32(3000), fewRuns.data() + 18);
+        qToLittleEndian(qint32(2700), fewRuns.data() + 22);
+        writeBytes(path("rle-claim.bmp"), fewRuns);
+        QTest::newRow("RLE8 BMP of 3000x2700 in a few runs")
+            << path("rle-claim.bmp") << path("warm.bmp") << false;
+        QTest::newRow("GIF whose codes make 700 million pixels")
+            << path("lzw-bomb.gif") << path("warm.gif") << false;
+        QTest::newRow("PNG of 20000 x 20000 zeros")
+            << path("zeros-20000x20000.png") << path("warm.png") << false;
+        QTest::newRow("PNG of 2000000 x 200 zeros")
+            << path("zeros-2000000x200.png") << path("warm.png") << false;
+        QTest::newRow("progressive JPEG at the block cap, DC refined in 13 scans")
+            << path("refined.jpg") << path("warm.jpg") << false;
+        QTest::newRow("the same with 20 repeated first scans")
+            << path("repeated-first-scans.jpg") << path("warm.jpg") << false;
+        QTest::newRow("baseline JPEG of 26000 x 26000, 63 AC codes in every block")
+            << path("dense-baseline.jpg") << path("warm.jpg") << true;
+        // The largest grey picture decoded at an eighth within the memory bound.
+        QTest::newRow("baseline JPEG of 24000 x 24000, 63 AC codes in every block")
+            << path("dense-baseline-24000.jpg") << path("warm.jpg") << true;
+    }
+
+    void costIsBoundedWhateverTheFileAsks()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, warmUp);
+        QFETCH(bool, costsItsReading);
+        const Cost cost = costOf(file, warmUp);
+        QVERIFY2(!cost.outcome.isEmpty(), qPrintable(cost.report));
+        qInfo("%s, %lld bytes", qPrintable(cost.report), QFileInfo(file).size());
+#ifndef SORVANE_SANITIZED
+        QVERIFY2(cost.addedKib < mostKib, qPrintable(cost.report));
+        if (costsItsReading && cost.outcome == QStringLiteral("shown")) {
+            const qint64 readingMs = libjpegEighthMs(file);
+            qInfo("libjpeg alone: %lld ms", readingMs);
+            QVERIFY2(cost.processorMs <= readingMs * 6 / 5 + 100, qPrintable(cost.report));
+        } else {
+            QVERIFY2(cost.processorMs < 1000, qPrintable(cost.report));
+        }
+#endif
+    }
+
+    // A decoder that asks for a byte at a time still reads the file in large pieces: counted in
+    // read calls of the process, which neither the machine's load nor a sanitizer changes.
+    void filesAreReadInLargePieces_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("warmUp");
+        QTest::newRow("256-colour BMP") << path("256-colours.bmp") << path("warm.bmp");
+        QTest::newRow("256-colour BMP in runs") << path("256-colours-rle.bmp") << path("warm.bmp");
+        QTest::newRow("JPEG") << path("48mp.jpg") << path("warm.jpg");
+        QTest::newRow("progressive JPEG") << path("48mp-progressive.jpg") << path("warm.jpg");
+        QTest::newRow("PNG") << path("48mp-8bit.png") << path("warm.png");
+        QTest::newRow("GIF") << QStringLiteral(SORVANE_TEST_DATA "/pictures/two-frames.gif")
+                             << path("warm.gif");
+    }
+
+    void filesAreReadInLargePieces()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, warmUp);
+        const Cost cost = costOf(file, warmUp);
+        qInfo("%s", qPrintable(cost.report));
+        QCOMPARE(cost.outcome, QStringLiteral("shown"));
+        // A read for every 16 KiB, and a few for the headers and the libraries' own files.
+        const qint64 mostReads = QFileInfo(file).size() / (16 * 1024) + 64;
+        QVERIFY2(cost.readCalls <= mostReads, qPrintable(cost.report));
     }
 
     // The picture command's timing is the header's: the same file always takes the same way.
@@ -282,6 +708,15 @@ private Q_SLOTS:
         QTest::newRow("48-megapixel PNG") << path("48mp-16bit.png") << false;
         QTest::newRow("48-megapixel WebP") << path("48mp.webp") << false;
         QTest::newRow("48-megapixel JPEG") << path("48mp.jpg") << false;
+        QTest::newRow("small BMP") << path("warm.bmp") << true;
+        QTest::newRow("small GIF") << path("warm.gif") << true;
+        // Under two megapixels, yet each pixel looked up in a palette: tens of milliseconds.
+        QTest::newRow("256-colour BMP of 1600x1200") << path("256-colours.bmp") << false;
+        QTest::newRow("256-colour BMP of 1600x1200 in runs") << path("256-colours-rle.bmp") << false;
+        QTest::newRow("progressive JPEG of 8000x6000") << path("48mp-progressive.jpg") << false;
+        // Refused from the header, without decoding.
+        writeBytes(path("claim-refused.png"), pngClaiming(QSize(60000, 60000), QImage::Format_RGB32));
+        QTest::newRow("PNG claiming 60000x60000") << path("claim-refused.png") << true;
         QTest::newRow("missing file") << path("missing.png") << true;
         QTest::newRow("no name") << QString() << true;
     }
@@ -290,7 +725,28 @@ private Q_SLOTS:
     {
         QFETCH(QString, file);
         QFETCH(bool, quick);
-        QCOMPARE(loadsQuickly(file), quick);
+        QCOMPARE(loadsQuickly(file, shownSize), quick);
+    }
+
+    // A picture that takes more than a few milliseconds is never decoded on the thread that chose
+    // it: the command returns first, and the picture comes through the event loop.
+    void slowPicturesComeAfterTheCommand_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("256-colour BMP") << path("256-colours.bmp");
+        QTest::newRow("256-colour BMP in runs") << path("256-colours-rle.bmp");
+        QTest::newRow("progressive JPEG") << path("48mp-progressive.jpg");
+    }
+
+    void slowPicturesComeAfterTheCommand()
+    {
+        QFETCH(QString, file);
+        PictureLoading loading;
+        QSignalSpy loaded(&loading, &PictureLoading::loaded);
+        loading.start(file, shownSize);
+        QCOMPARE(loaded.size(), 0);
+        QVERIFY(loaded.wait(30000));
+        QCOMPARE(loaded.first().first().value<QImage>().size(), shownSize);
     }
 
     // What the header checks read, against the sizes the files were written with.
