@@ -11,6 +11,7 @@
 #include "window/captionlabel.h"
 #include "window/fixedstate.h"
 #include "window/imagebox.h"
+#include "window/titlebar.h"
 #include "window/windowaccessibility.h"
 
 #include <QApplication>
@@ -84,6 +85,11 @@ Form1::Form1(const QString& settingsPath, QWidget* parent)
     Q_INIT_RESOURCE(icons);
     setWindowIcon(programIcon());
     keepNormalState(*this);
+    if (TitleBar::needed()) {
+        // Qt keeps a frame on a window that asks for a minimise button.
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        m_titleBar = new TitleBar(this);
+    }
     QPalette background = palette();
     background.setColor(QPalette::Window, toQColor(buttonFaceColor, background));
     setPalette(background);
@@ -258,12 +264,17 @@ void Form1::layOut()
     m_layoutDpi = dpi;
     const QSize client(
         twipsToPixels(clientTwips.width(), dpi.x()), twipsToPixels(clientTwips.height(), dpi.y()));
-    setFixedSize(client);
+    // The window's own title bar, where it has one, stands above the client area.
+    const int bar = m_titleBar ? TitleBar::barHeight : 0;
+    setFixedSize(client + QSize(0, bar));
+    if (m_titleBar)
+        m_titleBar->setGeometry(0, 0, client.width(), bar);
     // Below 96 dots per inch the uncovered edge's twips can round to no pixel; it keeps one.
     const QRect covered(0, 0, client.width() - 1, client.height() - 1);
-    Image1->setGeometry(twipsToPixels(image1Twips, dpi.x(), dpi.y()).intersected(covered));
-    Label1->setGeometry(twipsToPixels(label1Twips, dpi.x(), dpi.y()).intersected(covered));
-    Label2->setGeometry(twipsToPixels(label2Twips, dpi.x(), dpi.y()).intersected(covered));
+    const QPoint below(0, bar);
+    Image1->setGeometry(twipsToPixels(image1Twips, dpi.x(), dpi.y()).intersected(covered).translated(below));
+    Label1->setGeometry(twipsToPixels(label1Twips, dpi.x(), dpi.y()).intersected(covered).translated(below));
+    Label2->setGeometry(twipsToPixels(label2Twips, dpi.x(), dpi.y()).intersected(covered).translated(below));
 }
 
 Form1::~Form1()

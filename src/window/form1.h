@@ -17,6 +17,7 @@
 class CaptionLabel;
 class ImageBox;
 class QMenu;
+class TitleBar;
 
 // The clock window: the photograph with the date and the time over its top edge. Its objects
 // draw the one window state that the handlers change.
@@ -85,6 +86,8 @@ private:
     DateCaption m_dateCaption;
     SettingsWriter m_writeSettings;
     ChoiceSaving m_choiceSaving;
+    // The window's own title bar where the platform's would offer maximise; null elsewhere.
+    TitleBar* m_titleBar = nullptr;
     ImageBox* Image1;
     CaptionLabel* Label1;
     CaptionLabel* Label2;
