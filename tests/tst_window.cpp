@@ -367,7 +367,11 @@ private Q_SLOTS:
         dark.setColor(QPalette::Text, newText);
         dark.setColor(QPalette::WindowText, newText);
         dark.setColor(QPalette::Base, newBackground);
+        const QColor newFace(40, 40, 40);
+        dark.setColor(QPalette::Button, newFace);
         QApplication::setPalette(dark);
+        // The window's background, the 3-D face colour, follows as well.
+        QTRY_COMPARE(window.grab().toImage().pixelColor(160, 200), newFace);
 
         const QColor after = follows ? toQColor(foreColor, dark) : before;
         QVERIFY(after != before || !follows);

@@ -59,6 +59,15 @@ Picture shared(const QImage& image)
     return image.isNull() ? Picture() : std::make_shared<const QImage>(image);
 }
 
+// The window's background is the desktop's 3-D face colour.
+void fillWithFaceColour(QWidget& window)
+{
+    QPalette background = window.palette();
+    background.setColor(QPalette::Window, toQColor(buttonFaceColor, background));
+    window.setPalette(background);
+    window.setAutoFillBackground(true);
+}
+
 // What the user is told when the save at close fails.
 QString descriptionOf(const std::exception& error)
 {
@@ -90,10 +99,7 @@ Form1::Form1(const QString& settingsPath, QWidget* parent)
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         m_titleBar = new TitleBar(this);
     }
-    QPalette background = palette();
-    background.setColor(QPalette::Window, toQColor(buttonFaceColor, background));
-    setPalette(background);
-    setAutoFillBackground(true);
+    fillWithFaceColour(*this);
 
     // Created bottom to top, so the captions lie over the photograph and Label2 on top.
     Image1 = new ImageBox(m_state.Image1Picture, m_state.CommonDialog1.FileName, this);
@@ -291,7 +297,12 @@ bool Form1::event(QEvent* event)
     // show and comes anew if Qt re-creates it.
     if (event->type() == QEvent::WinIdChange && windowHandle())
         connect(windowHandle(), &QWindow::screenChanged, this, &Form1::followScreen, Qt::UniqueConnection);
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    // The face colour is set on the window, so it would keep the old one when the desktop's
+    // palette changes, as with a switch to a dark theme.
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        fillWithFaceColour(*this);
+    return handled;
 }
 
 void Form1::followScreen()
