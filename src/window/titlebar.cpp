@@ -20,6 +20,7 @@ TitleBar::TitleBar(QWidget* window)
     : QWidget(window)
 {
     setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(window->windowTitle());
     // A right-click on the bar is no request for the window's commands.
     setContextMenuPolicy(Qt::PreventContextMenu);
 }
