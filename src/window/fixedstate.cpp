@@ -10,8 +10,8 @@ namespace {
 
 constexpr Qt::WindowStates sizedStates = Qt::WindowMaximized | Qt::WindowFullScreen;
 
-// The title bar that Qt draws under Wayland offers maximise whatever the window's flags say, and
-// a compositor may maximise on its own. Qt agrees to the new state before the window hears of it,
+// A compositor may maximise a window on its own, and under Wayland the title bar Qt would draw
+// offers maximise whatever the window's flags say. Qt agrees to the new state before the window hears of it,
 // and a compositor closes the connection at the next frame of a maximised window that keeps its
 // size. Asking for the normal state again is not enough: a compositor that saw no frame since
 // may find nothing changed and never release the agreed state. A new surface starts normal.

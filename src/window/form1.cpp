@@ -11,6 +11,7 @@
 #include "window/captionlabel.h"
 #include "window/fixedstate.h"
 #include "window/imagebox.h"
+#include "window/titlebar.h"
 #include "window/windowaccessibility.h"
 
 #include <QApplication>
@@ -57,6 +58,15 @@ Picture shared(const QImage& image)
     return image.isNull() ? Picture() : std::make_shared<const QImage>(image);
 }
 
+// The window's background is the desktop's 3-D face colour.
+void fillWithFaceColour(QWidget& window)
+{
+    QPalette background = window.palette();
+    background.setColor(QPalette::Window, toQColor(buttonFaceColor, background));
+    window.setPalette(background);
+    window.setAutoFillBackground(true);
+}
+
 // What the user is told when the save at close fails.
 QString descriptionOf(const std::exception& error)
 {
@@ -83,10 +93,12 @@ Form1::Form1(const QString& settingsPath, QWidget* parent)
     Q_INIT_RESOURCE(icons);
     setWindowIcon(programIcon());
     keepNormalState(*this);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, toQColor(buttonFaceColor, background));
-    setPalette(background);
-    setAutoFillBackground(true);
+    if (TitleBar::needed()) {
+        // Qt keeps a frame on a window that asks for a minimise button.
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        m_titleBar = new TitleBar(this);
+    }
+    fillWithFaceColour(*this);
 
     // Created bottom to top, so the captions lie over the photograph and Label2 on top.
     Image1 = new ImageBox(this);
@@ -223,12 +235,17 @@ void Form1::layOut()
     m_layoutDpi = dpi;
     const QSize client(
         twipsToPixels(clientTwips.width(), dpi.x()), twipsToPixels(clientTwips.height(), dpi.y()));
-    setFixedSize(client);
+    // The window's own title bar, where it has one, stands above the client area.
+    const int bar = m_titleBar ? TitleBar::barHeight : 0;
+    setFixedSize(client + QSize(0, bar));
+    if (m_titleBar)
+        m_titleBar->setGeometry(0, 0, client.width(), bar);
     // Below 96 dots per inch the uncovered edge's twips can round to no pixel; it keeps one.
     const QRect covered(0, 0, client.width() - 1, client.height() - 1);
-    Image1->setGeometry(twipsToPixels(image1Twips, dpi.x(), dpi.y()).intersected(covered));
-    Label1->setGeometry(twipsToPixels(label1Twips, dpi.x(), dpi.y()).intersected(covered));
-    Label2->setGeometry(twipsToPixels(label2Twips, dpi.x(), dpi.y()).intersected(covered));
+    const QPoint below(0, bar);
+    Image1->setGeometry(twipsToPixels(image1Twips, dpi.x(), dpi.y()).intersected(covered).translated(below));
+    Label1->setGeometry(twipsToPixels(label1Twips, dpi.x(), dpi.y()).intersected(covered).translated(below));
+    Label2->setGeometry(twipsToPixels(label2Twips, dpi.x(), dpi.y()).intersected(covered).translated(below));
 }
 
 bool Form1::event(QEvent* event)
@@ -237,7 +254,12 @@ bool Form1::event(QEvent* event)
     // show and comes anew if Qt re-creates it.
     if (event->type() == QEvent::WinIdChange && windowHandle())
         connect(windowHandle(), &QWindow::screenChanged, this, &Form1::followScreen, Qt::UniqueConnection);
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    // The face colour is set on the window, so it would keep the old one when the desktop's
+    // palette changes, as with a switch to a dark theme.
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        fillWithFaceColour(*this);
+    return handled;
 }
 
 void Form1::followScreen()

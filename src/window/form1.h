@@ -18,6 +18,7 @@ class CaptionLabel;
 class ImageBox;
 class PartWidget;
 class QMenu;
+class TitleBar;
 
 // The clock window: the photograph with the date and the time over its top edge. The handlers
 // change the one window state, and the window gives its objects what they are to show of it.
@@ -85,6 +86,8 @@ private:
     DateCaption m_dateCaption;
     SettingsWriter m_writeSettings;
     ChoiceSaving m_choiceSaving;
+    // The window's own title bar where the platform's would offer maximise; null elsewhere.
+    TitleBar* m_titleBar = nullptr;
     ImageBox* Image1;
     CaptionLabel* Label1;
     CaptionLabel* Label2;

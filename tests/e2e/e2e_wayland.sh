@@ -1,15 +1,17 @@
 #!/bin/bash
-# The clock as a native Wayland client of weston, with the title bar that Qt draws there:
-# maximise and full-screen asked for by the title bar or by the compositor leave it running
-# at its size, and a close from the title bar saves the settings.
+# The clock as a native Wayland client of weston, which leaves the title bar to the program: the
+# clock draws its own, with minimise and close but no maximise; maximise and full screen asked
+# for by the compositor leave it running at its size, and a close from the title bar saves the
+# settings.
 # Usage: e2e_wayland.sh SORVANE_BINARY ARTIFACT_FOLDER
 
 . "$(dirname "$0")/lib.sh"
 
-# The title bar's buttons, from the client area's top-left corner: Qt draws a bar 30 pixels
-# high over a frame 3 pixels wide, with 18-pixel buttons close, maximise, minimise from the right.
-MAXIMISE_BUTTON=(285 -15)
-CLOSE_BUTTON=(308 -15)
+# The title bar's buttons, from the client area's top-left corner: a bar 30 pixels high with
+# 18-pixel buttons, close and minimise from the right. Qt's own bar would draw a maximise button
+# between them, its box's sides in this band, as "x y w h".
+CLOSE_BUTTON=(305 -15)
+MAXIMISE_BAND=(274 -19 24 7)
 # The time caption's box in the client area, as "x y w h".
 TIME_BOX=(184 8 137 33)
 # weston draws its output into a window of this size at the display's top-left corner.
@@ -120,9 +122,12 @@ expect_shown_normal start "after the start"
 # nothing to answer when the window asks back for the normal state.
 expect_next_minute_drawn "after the start"
 
-log "maximise from the title bar, then from the compositor, then full screen from the compositor"
-click_client "${MAXIMISE_BUTTON[@]}"
-expect_shown_normal maximise-button "after a click on the maximise button"
+log "the title bar offers no maximise"
+ink=$(count_near "$SHOT" $((CLIENT_X + MAXIMISE_BAND[0])) $((CLIENT_Y + MAXIMISE_BAND[1])) \
+    "${MAXIMISE_BAND[2]}" "${MAXIMISE_BAND[3]}" "0 0 0" 60)
+[ "$ink" -eq 0 ] || fail "expected no maximise button on the title bar; $ink dark pixels stand where Qt draws one (see $SHOT)"
+
+log "maximise, then full screen, from the compositor"
 compositor_key super+shift+m
 expect_shown_normal maximise-key "after the compositor's maximise key"
 compositor_key super+shift+f

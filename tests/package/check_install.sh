@@ -73,7 +73,7 @@ if [[ -f $desktopFile ]]; then
     for language in "${languages[@]}"; do
         for key in GenericName Comment Keywords; do
             [[ -n $(desktopValue "$desktopFile" "$key\[$language\]") ]] \
-                || fail "$appId.desktop has no $key[$language], though the program speaks $language"
+                || fail "$appId.desktop has no ${key}[$language], though the program speaks $language"
         done
     done
 else

@@ -7,6 +7,7 @@
 #include "window/captionlabel.h"
 #include "window/form1.h"
 #include "window/imagebox.h"
+#include "window/titlebar.h"
 #include "windowfixtures.h"
 
 #include <QApplication>
@@ -431,7 +432,11 @@ private Q_SLOTS:
         dark.setColor(QPalette::Text, newText);
         dark.setColor(QPalette::WindowText, newText);
         dark.setColor(QPalette::Base, newBackground);
+        const QColor newFace(40, 40, 40);
+        dark.setColor(QPalette::Button, newFace);
         QApplication::setPalette(dark);
+        // The window's background, the 3-D face colour, follows as well.
+        QTRY_COMPARE(window.grab().toImage().pixelColor(160, 200), newFace);
 
         const QColor after = follows ? toQColor(foreColor, dark) : before;
         QVERIFY(after != before || !follows);
@@ -440,6 +445,42 @@ private Q_SLOTS:
             QCOMPARE(inkIn(before), (QList<int> { 0, 0 }));
         else
             QCOMPARE(inkIn(before), inkBefore);
+    }
+
+    void ownTitleBarRunsItsButtons_data()
+    {
+        QTest::addColumn<QPoint>("press");
+        QTest::addColumn<QPoint>("release");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("close") << QPoint(305, 15) << QPoint(305, 15) << true << false;
+        QTest::newRow("minimise") << QPoint(282, 15) << QPoint(282, 15) << false << true;
+        QTest::newRow("pressed on close, let go elsewhere")
+            << QPoint(305, 15) << QPoint(200, 15) << false << false;
+        QTest::newRow("pressed elsewhere, let go on close")
+            << QPoint(200, 15) << QPoint(305, 15) << false << false;
+        QTest::newRow("the title") << QPoint(160, 15) << QPoint(160, 15) << false << false;
+    }
+
+    // The bar a window draws for itself where Qt's would offer maximise: minimise and close, each
+    // run by a press and a release on it.
+    void ownTitleBarRunsItsButtons()
+    {
+        QFETCH(QPoint, press);
+        QFETCH(QPoint, release);
+        QFETCH(bool, closed);
+        QFETCH(bool, minimised);
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Sorvane"));
+        window.resize(322, 272);
+        auto* bar = new TitleBar(&window);
+        bar->setGeometry(0, 0, 322, TitleBar::barHeight);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mousePress(bar, Qt::LeftButton, {}, press);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, release);
+        QCOMPARE(window.isVisible(), !closed);
+        QCOMPARE(bool(window.windowState() & Qt::WindowMinimized), minimised);
     }
 
     void longTextStaysInsideItsBox()
