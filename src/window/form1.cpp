@@ -5,7 +5,7 @@
 #include "commands/picturecommand.h"
 #include "core/failure.h"
 #include "core/twips.h"
-#include "dialogs/screencolor.h"
+#include "screen/screencolor.h"
 #include "picture/pictureloader.h"
 #include "settings/settingsfile.h"
 #include "window/captionlabel.h"
