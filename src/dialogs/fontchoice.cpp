@@ -1,6 +1,6 @@
 #include "dialogs/fontchoice.h"
 
-#include "dialogs/screencolor.h"
+#include "screen/screencolor.h"
 
 #include <QFontInfo>
 #include <QGuiApplication>

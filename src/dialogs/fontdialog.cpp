@@ -2,7 +2,7 @@
 
 #include "dialogs/fontchoice.h"
 #include "dialogs/qttext.h"
-#include "dialogs/screencolor.h"
+#include "screen/screencolor.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -3,7 +3,7 @@
 #include "commands/filefilter.h"
 #include "dialogs/filetypebox.h"
 #include "dialogs/fontdialog.h"
-#include "dialogs/screencolor.h"
+#include "screen/screencolor.h"
 
 #include <QColorDialog>
 #include <QDir>

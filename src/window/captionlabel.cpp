@@ -1,7 +1,7 @@
 #include "window/captionlabel.h"
 
 #include "core/captiontext.h"
-#include "dialogs/screencolor.h"
+#include "screen/screencolor.h"
 #include "window/captionaccessible.h"
 #include "window/captionfont.h"
 #include "window/windowpart.h"

@@ -1,5 +1,5 @@
 #include "dialogs/fontchoice.h"
-#include "dialogs/screencolor.h"
+#include "screen/screencolor.h"
 
 #include <QFontInfo>
 #include <QGuiApplication>

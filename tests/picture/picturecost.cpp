@@ -20,7 +20,7 @@ long memoryKib(const QByteArray& name)
     if (!status.open(QIODevice::ReadOnly))
         qFatal("Cannot read /proc/self/status");
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(name + ':'))
+        if (line.startsWith(QByteArray(name + ':')))
             return line.mid(name.size() + 1).trimmed().split(' ').first().toLong();
     }
     qFatal("No %s in /proc/self/status", name.constData());

@@ -480,7 +480,7 @@ private Q_SLOTS:
         saved.Label1.style.foreColor = 0x00336699;
         saved.CommonDialog1.FileName = completePicture;
         SaveSettings(saved, m_path);
-        QVERIFY(fileBytes(m_path).contains("\r\n" + sizeLine + "\r\n"));
+        QVERIFY(fileBytes(m_path).contains(QByteArray("\r\n" + sizeLine + "\r\n")));
 
         WindowState loaded;
         FakeLoader pictures;

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Fails when a source includes a header of its own layer's superior or of a sibling: the folders'
-# includes may only point down, core <- settings <- commands <- dialogs, picture <- window <- main.
+# includes may only point down, core <- settings, screen <- commands <- dialogs, picture <- window <- main.
 # Usage: check_layers.sh SOURCE_DIR
 set -euo pipefail
 
 cd "$1/src"
-declare -A rank=([core]=0 [settings]=1 [commands]=2 [dialogs]=3 [picture]=3 [window]=4 [main]=5)
+declare -A rank=([core]=0 [settings]=1 [screen]=1 [commands]=2 [dialogs]=3 [picture]=3 [window]=4 [main]=5)
 failed=0
 while IFS= read -r file; do
     folder=${file%%/*}
@@ -23,4 +23,4 @@ while IFS= read -r file; do
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
 done < <(find . -name '*.cpp' -o -name '*.h' | sed 's|^\./||' | sort)
 ((failed == 0)) || exit 1
-echo "every include points down: core <- settings <- commands <- dialogs, picture <- window <- main"
+echo "every include points down: core <- settings, screen <- commands <- dialogs, picture <- window <- main"

@@ -1,5 +1,5 @@
 #include "core/captiontext.h"
-#include "dialogs/screencolor.h"
+#include "screen/screencolor.h"
 #include "window/application.h"
 #include "window/captionfont.h"
 #include "window/captionlabel.h"

@@ -11,11 +11,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QFile>
 #include <QMenu>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <memory>
@@ -260,6 +263,86 @@ private Q_SLOTS:
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
         QApplication::sendEvent(m_window->label1(), &repeat);
         QCOMPARE(m_dialogs.shown, QStringList { QStringLiteral("color") });
+    }
+
+    // A key held down on a part, its repeats as X delivers them: a release and a press of the
+    // same moment, marked as a repeat by Qt or, when it read them apart, not. The real dialog
+    // that the first press opened stays open through the repeats and the release; a fresh press
+    // of the same key then reaches it.
+    void heldKeyLeavesTheDialogOpen_data()
+    {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<bool>("freshPressAnswers");
+        QTest::newRow("time, Return") << 0 << int(Qt::Key_Return) << true << true;
+        QTest::newRow("time, Return, repeats not marked") << 0 << int(Qt::Key_Return) << false << true;
+        QTest::newRow("date, keypad Enter") << 1 << int(Qt::Key_Enter) << true << true;
+        QTest::newRow("date, Return, repeats not marked") << 1 << int(Qt::Key_Return) << false << true;
+        QTest::newRow("date, Space, repeats not marked") << 1 << int(Qt::Key_Space) << false << false;
+        QTest::newRow("photograph, Return") << 2 << int(Qt::Key_Return) << true << false;
+        QTest::newRow("photograph, Space, repeats not marked") << 2 << int(Qt::Key_Space) << false << false;
+    }
+
+    void heldKeyLeavesTheDialogOpen()
+    {
+        QFETCH(int, tabs);
+        QFETCH(int, key);
+        QFETCH(bool, marked);
+        QFETCH(bool, freshPressAnswers);
+        const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        // The real dialogs, which a key can answer.
+        m_window = std::make_unique<Form1>(settingsPath());
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        for (int i = 0; i < tabs; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const WindowState before = m_window->state();
+
+        QPointer<QDialog> dialog;
+        // To the dialog's control that has the keyboard, as the platform sends them.
+        const auto send = [&](QEvent::Type type, bool repeat, quint64 moment) {
+            QKeyEvent event(type, key, modifiers, QString(), repeat);
+            event.setTimestamp(moment);
+            QWidget* control = dialog ? dialog->focusWidget() : nullptr;
+            QApplication::sendEvent(control ? control : dialog.data(), &event);
+        };
+        bool shown = false;
+        bool openAfterRepeats = false;
+        bool openAfterRelease = false;
+        bool answered = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            shown = true;
+            for (quint64 moment = 1660; moment < 2500; moment += 40) {
+                send(QEvent::KeyRelease, marked, moment);
+                send(QEvent::KeyPress, marked, moment);
+            }
+            openAfterRepeats = dialog && dialog->isVisible();
+            send(QEvent::KeyRelease, false, 2510);
+            openAfterRelease = dialog && dialog->isVisible();
+            if (freshPressAnswers) {
+                send(QEvent::KeyPress, false, 4000);
+                answered = !dialog || dialog->result() == QDialog::Accepted;
+            }
+            if (dialog && dialog->isVisible())
+                dialog->reject();
+        });
+        poll.start(10);
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        QVERIFY(shown);
+        QVERIFY(openAfterRepeats);
+        QVERIFY(openAfterRelease);
+        QCOMPARE(answered, freshPressAnswers);
+        if (!freshPressAnswers) {
+            QCOMPARE(m_window->state().Label1.style, before.Label1.style);
+            QCOMPARE(m_window->state().CommonDialog1.FileName, before.CommonDialog1.FileName);
+        }
     }
 
     void menuRunsEachCommand_data()

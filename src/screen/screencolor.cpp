@@ -1,4 +1,4 @@
-#include "dialogs/screencolor.h"
+#include "screen/screencolor.h"
 
 #include <QPalette>
 
