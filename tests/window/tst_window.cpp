@@ -1,7 +1,7 @@
 #include "core/captiontext.h"
 #include "core/colorvalue.h"
 #include "core/failure.h"
-#include "dialogs/screencolor.h"
+#include "screen/screencolor.h"
 #include "settings/settings.h"
 #include "window/application.h"
 #include "window/captionlabel.h"
