@@ -570,6 +570,9 @@ private Q_SLOTS:
         writeBytes(path("claim.bmp"), bmpClaiming(QSize(60000, 60000)));
         writeBytes(path("claim-lossy.webp"), webpClaiming(QSize(16383, 16383), false));
         writeBytes(path("claim-lossless.webp"), webpClaiming(QSize(16383, 16383), true));
+        // Found by the row reader's fuzz target: a shrinker's share for each of its rows took 600 MB.
+        writeBytes(path("claim-tall.png"), pngClaiming(QSize(1, 50331648), QImage::Format_RGB32));
+        QTest::newRow("PNG claiming 1x50331648") << path("claim-tall.png") << path("warm.png") << refused;
         QTest::newRow("PNG claiming 60000x60000") << path("claim.png") << path("warm.png") << refused;
         QTest::newRow("16-bit PNG claiming 65535x65535")
             << path("claim-16bit.png") << path("warm.png") << refused;
