@@ -364,7 +364,7 @@ QByteArray zeroPng(const QSize& size)
 }
 
 // The processor time of the calling thread, in milliseconds.
-qint64 threadProcessorMs()
+[[maybe_unused]] qint64 threadProcessorMs()
 {
     timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -372,7 +372,7 @@ qint64 threadProcessorMs()
 }
 
 // What libjpeg alone takes to decode a file at an eighth of its size, as its own tool does.
-qint64 libjpegEighthMs(const QString& path)
+[[maybe_unused]] qint64 libjpegEighthMs(const QString& path)
 {
     FILE* input = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!input)
