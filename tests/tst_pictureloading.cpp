@@ -160,26 +160,20 @@ QImage paletteNoise(const QSize& size)
     return image;
 }
 
-// A 256-colour BMP compressed in runs (RLE8), each row in pieces of 254 pixels given as they are,
-// the way an editor writes a picture whose pixels seldom repeat.
+// A 256-colour BMP compressed in runs (RLE8), each a count and a colour, as an editor writes it:
+// a picture whose pixels seldom repeat takes two bytes a pixel, which its decoder reads one by one.
 QByteArray rle8Bmp(const QImage& picture)
 {
     QByteArray pixels;
     for (int y = picture.height() - 1; y >= 0; --y) {
         const uchar* line = picture.constScanLine(y);
-        for (int x = 0; x < picture.width(); x += 254) {
-            const int count = std::min(254, picture.width() - x);
-            if (count < 3) {
-                // Too short to be given as it is: runs of one.
-                for (int i = 0; i < count; ++i)
-                    pixels += QByteArray(1, char(1)) + char(line[x + i]);
-                continue;
-            }
-            pixels += char(0);
+        for (int x = 0; x < picture.width();) {
+            int count = 1;
+            while (x + count < picture.width() && count < 255 && line[x + count] == line[x])
+                ++count;
             pixels += char(count);
-            pixels += QByteArray(reinterpret_cast<const char*>(line + x), count);
-            if (count % 2)
-                pixels += char(0);
+            pixels += char(line[x]);
+            x += count;
         }
         pixels += QByteArray("\0\0", 2);
     }
