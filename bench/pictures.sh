@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Times the picture loader on 8000 × 6000 pictures in each format it reads, each in a process of
-# its own so that the peak memory is the loads'. Usage: bench/pictures.sh [LABEL] [ROUNDS]
+# Times the picture loader on 8000 × 6000 pictures in each format it reads, on 256-colour bitmaps
+# and on files that ask for seconds of work, each in a process of its own so that the peak memory is
+# the loads'. Usage: bench/pictures.sh [LABEL] [ROUNDS]
 # PICTUREBENCH=path runs a picturebench built elsewhere (an older commit's, for a before figure).
 # The table lands in bench/results/pictures-LABEL.md; the pictures are made once in bench/pictures/.
 set -euo pipefail
@@ -39,6 +40,43 @@ make picture.bmp -depth 8 -type truecolor
 # Qt refuses GIFs and bitmaps of 48 megapixels (over its 128 MiB allocation limit): 12 megapixels too.
 make picture-4000x3000.gif -resize 4000x3000 -depth 8
 make picture-4000x3000.bmp -resize 4000x3000 -depth 8 -type truecolor
+# 256 colours, as stored and in runs (RLE8): their decoder reads a byte at a time.
+palette() {
+    [[ -f $folder/$1 ]] || "$convert" "$base" -resize '1600x1200!' -colors 256 -type palette \
+        -compress "$2" "BMP3:$folder/$1"
+}
+palette palette-1600x1200.bmp none
+palette palette-rle-1600x1200.bmp RLE
+# Files that ask for seconds of work: a PNG of 20000 x 20000 zeros (a zlib bomb of 390 KB) and a
+# grey progressive JPEG at the block reader's cap whose DC comes in a first scan and 13 refinements.
+[[ -f $folder/zeros-20000x20000.png ]] || python3 - "$folder/zeros-20000x20000.png" <<'PY'
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+width = height = 20000
+deflater, data = zlib.compressobj(9), b""
+row = bytes(width + 1)
+for _ in range(height):
+    data += deflater.compress(row)
+data += deflater.flush()
+header = struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)
+open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) + chunk(b"IEND", b""))
+PY
+[[ -f $folder/refined-progressive.jpg ]] || python3 - "$folder/refined-progressive.jpg" <<'PY'
+import struct, sys
+def segment(code, payload):
+    return bytes([0xFF, code]) + struct.pack(">H", len(payload) + 2) + payload
+width, height = 65000, 32000
+blocks = ((width + 7) // 8) * ((height + 7) // 8)
+scan = bytes((blocks + 7) // 8)
+with open(sys.argv[1], "wb") as out:
+    out.write(b"\xFF\xD8" + segment(0xDB, bytes(1) + bytes([1]) * 64))
+    out.write(segment(0xC2, bytes([8]) + struct.pack(">HH", height, width) + bytes([1, 1, 0x11, 0])))
+    out.write(segment(0xC4, bytes([0, 1]) + bytes(15) + bytes([0])))
+    for approximation in [13] + [(bit + 1) << 4 | bit for bit in range(12, -1, -1)]:
+        out.write(segment(0xDA, bytes([1, 1, 0, 0, 0, approximation])) + scan)
+    out.write(b"\xFF\xD9")
+PY
 
 out="$here/results/pictures-$label.md"
 {
@@ -47,7 +85,8 @@ out="$here/results/pictures-$label.md"
     echo "| picture (8000 × 6000 unless named) | file | median load | all loads (ms) | peak memory added |"
     echo "|---|---|---|---|---|"
     for name in progressive.jpg baseline.jpg picture.png picture.gif picture.bmp \
-        picture-4000x3000.gif picture-4000x3000.bmp; do
+        picture-4000x3000.gif picture-4000x3000.bmp palette-1600x1200.bmp palette-rle-1600x1200.bmp \
+        zeros-20000x20000.png refined-progressive.jpg; do
         if ! result=$("$bench" "$folder/$name" "$rounds" 2>&1 | tail -n 1) \
             || [[ $result != "{"* ]]; then
             echo "| $name | $(stat -c %s "$folder/$name" | numfmt --to=iec-i) | refused: $result | | |"

@@ -55,29 +55,40 @@ testWithSanitizers() {
         ctest --test-dir build-asan --output-on-failure -j"$jobs"
 }
 
-# The settings file reader and the JPEG block reader under libFuzzer, built with clang: the
-# committed corpora once, then new inputs for a bounded time, two fifths of it on the settings
-# reader. SORVANE_FUZZ_SECONDS sets how long in all. The block reader may allocate no more than
-# the 64 MiB a picture may add, whatever size a file claims. Only the two targets and the
-# libraries under them are built.
+# The settings file reader and the picture readers (the JPEG block reader, the PNG row reader, the
+# WebP reader, the header checks and the loader as a whole) under libFuzzer, built with clang: the
+# committed corpora once, then new inputs for a bounded time. SORVANE_FUZZ_SECONDS sets how long in
+# all. A picture reader may allocate no more than the 64 MiB a picture may add, whatever size a
+# file claims. Only the targets and the libraries under them are built.
 fuzzReaders() {
     cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DSORVANE_FUZZ=ON -DSORVANE_E2E=OFF -DSORVANE_PACKAGE_TEST=OFF \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
-    cmake --build build-fuzz -j"$(nproc)" --target fuzz_settings fuzz_jpegblockreader
+    cmake --build build-fuzz -j"$(nproc)" --target fuzz_settings fuzz_jpegblockreader fuzz_pngrows fuzz_webp \
+        fuzz_pictureheader fuzz_loadpicture
     ctest --test-dir build-fuzz -L fuzz --output-on-failure
-    local total=${SORVANE_FUZZ_SECONDS:-75}
-    local settingsSeconds=$((total * 2 / 5))
+    # About two minutes in all, shared by the targets. A picture's bound is about a second of a
+    # plain build's processor time and 64 MiB; the sanitizers make that a few seconds, the limit
+    # per input here.
+    local total=${SORVANE_FUZZ_SECONDS:-120}
+    fuzzFor fuzz_settings $((total * 15 / 120)) -max_len=70000 -dict=tests/fuzz/settings.dict tests/fuzz/corpus
+    fuzzFor fuzz_jpegblockreader $((total * 25 / 120)) -malloc_limit_mb=64 -max_len=20000 \
+        -dict=tests/fuzz/jpeg.dict tests/fuzz/jpeg-corpus
+    fuzzFor fuzz_pngrows $((total * 20 / 120)) -malloc_limit_mb=64 -max_len=20000 tests/fuzz/png-corpus
+    fuzzFor fuzz_webp $((total * 15 / 120)) -malloc_limit_mb=64 -max_len=20000 tests/fuzz/webp-corpus
+    fuzzFor fuzz_pictureheader $((total * 15 / 120)) -malloc_limit_mb=64 -max_len=20000 tests/fuzz/picture-corpus
+    fuzzFor fuzz_loadpicture $((total * 30 / 120)) -malloc_limit_mb=64 -max_len=20000 tests/fuzz/picture-corpus
+}
+
+# Runs one fuzz target for some seconds from its corpus, new inputs going to a scratch folder.
+fuzzFor() {
+    local target=$1 seconds=$2
+    shift 2
     local found
     found=$(mktemp -d)
-    build-fuzz/tests/fuzz/fuzz_settings -max_total_time="$settingsSeconds" -timeout=5 \
-        -rss_limit_mb=1024 -max_len=70000 -dict=tests/fuzz/settings.dict -artifact_prefix=build-fuzz/ \
-        "$found" tests/fuzz/corpus
-    rm -rf "$found"
-    found=$(mktemp -d)
-    build-fuzz/tests/fuzz/fuzz_jpegblockreader -max_total_time="$((total - settingsSeconds))" -timeout=5 \
-        -rss_limit_mb=1024 -malloc_limit_mb=64 -max_len=20000 -dict=tests/fuzz/jpeg.dict \
-        -artifact_prefix=build-fuzz/ "$found" tests/fuzz/jpeg-corpus
+    echo "--- $target, $seconds s"
+    "build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=1024 \
+        -artifact_prefix=build-fuzz/ "$found" "$@"
     rm -rf "$found"
 }
 

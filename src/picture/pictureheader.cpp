@@ -235,6 +235,13 @@ qint64 pixelsOf(const QSize& size)
     return qint64(size.width()) * size.height();
 }
 
+// The pixels a header claims, no more than any sum of costs or bytes below holds without
+// overflowing: far past every bound either way.
+qint64 claimedPixels(const PictureHeader& header)
+{
+    return std::min(pixelsOf(header.size), qint64(1) << 48);
+}
+
 // The bytes libjpeg and Qt's handler for it take: the picture at the reduced size libjpeg decodes
 // it at (Qt asks for an eighth, a quarter or a half when that is still no smaller than the box),
 // all coefficients when they must be kept, and rows of the full width.
@@ -283,14 +290,17 @@ PictureHeader readPictureHeader(QIODevice& device)
 
 qint64 decodingBytes(const PictureHeader& header, const QSize& size, qint64 fileSize)
 {
-    const qint64 pixels = pixelsOf(header.size);
+    const qint64 pixels = claimedPixels(header);
     if (header.format == "jpeg")
         return jpegBytes(header, size);
     if (header.format == "png") {
         // Row by row, only a row and the sums for the box are held; an interlaced picture's rows
         // come together only in Qt's whole picture of 4 or 8 bytes a pixel.
+        // libpng's two rows of up to 8 bytes a pixel, the row of 32-bit pixels, and the shrinker's
+        // share of each column and row.
         if (!header.interlaced && size.isValid())
-            return qint64(header.size.width()) * 8 * 2 + pixelsOf(size) * 16;
+            return qint64(header.size.width()) * (8 * 2 + 4 + 12) + qint64(header.size.height()) * 12
+                + pixelsOf(size) * 16;
         return pixels * (header.bitsPerPixel > 32 ? 8 : 4) * 2;
     }
     if (header.format == "gif") {
@@ -362,7 +372,7 @@ qint64 gifFrameOutput(QIODevice& device, const PictureHeader& header, qint64 mos
 
 qint64 decodingCost(const PictureHeader& header, const QSize& size, qint64 fileSize)
 {
-    const qint64 pixels = pixelsOf(header.size);
+    const qint64 pixels = claimedPixels(header);
     if (header.format == "jpeg") {
         // The block means take a few nanoseconds a block for each first scan and a bounded number
         // of refinements; the full decoder turns every block back into pixels at the reduced size
@@ -381,11 +391,12 @@ qint64 decodingCost(const PictureHeader& header, const QSize& size, qint64 fileS
     }
     if (header.format == "png") {
         // Inflating costs about a nanosecond and a third a byte of rows, expanding and shrinking
-        // six a pixel; an interlaced picture is put together whole, then scaled.
+        // six a pixel, and each row a tenth of a microsecond of its own; an interlaced picture is
+        // put together whole, then scaled.
         const qint64 rowBytes
             = ceilDiv(qint64(header.size.width()) * std::max(header.bitsPerPixel, 1), 8) + 1;
-        const qint64 inflating = rowBytes * header.size.height() * 4 / 3;
-        return inflating + pixels * (header.interlaced ? 20 : 6);
+        const qint64 inflating = std::min(rowBytes, qint64(1) << 28) * header.size.height() * 4 / 3;
+        return inflating + pixels * (header.interlaced ? 20 : 6) + qint64(header.size.height()) * 100;
     }
     if (header.format == "gif")
         return (pixels + pixelsOf(header.frameSize)) * 10;

@@ -39,12 +39,13 @@ QByteArray encoded(const QImage& image, const char* format)
         return file.readAll();
     }
     const bool progressive = qstrcmp(format, "progressive jpeg") == 0;
+    const bool palette = qstrcmp(format, "256-colour bmp") == 0;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, progressive ? "jpeg" : format);
+    QImageWriter writer(&buffer, progressive ? "jpeg" : palette ? "bmp" : format);
     writer.setProgressiveScanWrite(progressive);
-    if (!writer.write(image))
+    if (!writer.write(palette ? image.convertToFormat(QImage::Format_Indexed8) : image))
         qFatal("Cannot write a %s test picture: %s", format, qPrintable(writer.errorString()));
     return bytes;
 }
@@ -76,7 +77,7 @@ qsizetype pictureEnd(const QByteArray& file, const QByteArray& format)
 {
     if (format == "gif")
         return file.endsWith(';') ? file.size() - 1 : -1;
-    if (format == "bmp") {
+    if (format.endsWith("bmp")) {
         const auto field = [&](int at) { return qFromLittleEndian<qint32>(file.constData() + at); };
         // Rows of the width times the bits per pixel, each padded to 4 bytes, from the rows' offset.
         const qint64 rowBytes
@@ -119,6 +120,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("format");
         QTest::newRow("BMP") << QByteArray("bmp");
+        // Read a byte at a time by its decoder.
+        QTest::newRow("256-colour BMP") << QByteArray("256-colour bmp");
         QTest::newRow("GIF") << QByteArray("gif");
         QTest::newRow("JPEG") << QByteArray("jpeg");
         QTest::newRow("progressive JPEG") << QByteArray("progressive jpeg");

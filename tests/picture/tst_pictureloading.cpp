@@ -162,26 +162,20 @@ QImage paletteNoise(const QSize& size)
     return image;
 }
 
-// A 256-colour BMP compressed in runs (RLE8), each row in pieces of 254 pixels given as they are,
-// the way an editor writes a picture whose pixels seldom repeat.
+// A 256-colour BMP compressed in runs (RLE8), each a count and a colour, as an editor writes it:
+// a picture whose pixels seldom repeat takes two bytes a pixel, which its decoder reads one by one.
 QByteArray rle8Bmp(const QImage& picture)
 {
     QByteArray pixels;
     for (int y = picture.height() - 1; y >= 0; --y) {
         const uchar* line = picture.constScanLine(y);
-        for (int x = 0; x < picture.width(); x += 254) {
-            const int count = std::min(254, picture.width() - x);
-            if (count < 3) {
-                // Too short to be given as it is: runs of one.
-                for (int i = 0; i < count; ++i)
-                    pixels += QByteArray(1, char(1)) + char(line[x + i]);
-                continue;
-            }
-            pixels += char(0);
+        for (int x = 0; x < picture.width();) {
+            int count = 1;
+            while (x + count < picture.width() && count < 255 && line[x + count] == line[x])
+                ++count;
             pixels += char(count);
-            pixels += QByteArray(reinterpret_cast<const char*>(line + x), count);
-            if (count % 2)
-                pixels += char(0);
+            pixels += char(line[x]);
+            x += count;
         }
         pixels += QByteArray("\0\0", 2);
     }
@@ -366,7 +360,7 @@ QByteArray zeroPng(const QSize& size)
 }
 
 // The processor time of the calling thread, in milliseconds.
-qint64 threadProcessorMs()
+[[maybe_unused]] qint64 threadProcessorMs()
 {
     timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -374,7 +368,7 @@ qint64 threadProcessorMs()
 }
 
 // What libjpeg alone takes to decode a file at an eighth of its size, as its own tool does.
-qint64 libjpegEighthMs(const QString& path)
+[[maybe_unused]] qint64 libjpegEighthMs(const QString& path)
 {
     FILE* input = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!input)
@@ -572,6 +566,9 @@ private Q_SLOTS:
         writeBytes(path("claim.bmp"), bmpClaiming(QSize(60000, 60000)));
         writeBytes(path("claim-lossy.webp"), webpClaiming(QSize(16383, 16383), false));
         writeBytes(path("claim-lossless.webp"), webpClaiming(QSize(16383, 16383), true));
+        // Found by the row reader's fuzz target: a shrinker's share for each of its rows took 600 MB.
+        writeBytes(path("claim-tall.png"), pngClaiming(QSize(1, 50331648), QImage::Format_RGB32));
+        QTest::newRow("PNG claiming 1x50331648") << path("claim-tall.png") << path("warm.png") << refused;
         QTest::newRow("PNG claiming 60000x60000") << path("claim.png") << path("warm.png") << refused;
         QTest::newRow("16-bit PNG claiming 65535x65535")
             << path("claim-16bit.png") << path("warm.png") << refused;
