@@ -348,7 +348,7 @@ QByteArray zeroPng(const QSize& size)
     qToBigEndian(quint32(size.width()), header.data());
     qToBigEndian(quint32(size.height()), header.data() + 4);
     header[8] = 8;
-    const auto chunk = [](const QByteArray& type, const QByteArray& payload) {
+    const auto chunk = [](const QByteArray& type, const QByteArray& payload) -> QByteArray {
         QByteArray bytes(4, '\0');
         qToBigEndian(quint32(payload.size()), bytes.data());
         QByteArray crc(4, '\0');
