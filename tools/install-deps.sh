@@ -27,7 +27,7 @@ testPackages=(
     imagemagick tesseract-ocr tesseract-ocr-eng fonts-dejavu-core
     clang libclang-rt-14-dev clang-format-14
     dbus dbus-bin at-spi2-core python3-pyatspi
-    libjpeg62-turbo-dev
+    libjpeg62-turbo-dev colord-data icc-profiles-free
     faketime stress-ng
     "${packagingPackages[@]}"
 )

@@ -3,12 +3,12 @@
 #include "core/failure.h"
 #include "picture/jpegblockreader.h"
 #include "picture/pictureheader.h"
+#include "picture/picturemetadata.h"
 #include "picture/scaledreaders.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QTransform>
 
 namespace {
 
@@ -57,29 +57,27 @@ bool decoderPadsCutOffFiles(const QByteArray& format)
     return format == "jpeg" || format == "gif";
 }
 
-// The JPEG's EXIF orientation, read from its header.
-QImageIOHandler::Transformations transformationOf(PictureFile& file, const QByteArray& format)
+// The colours and the turn the file gives: a JPEG's EXIF orientation as Qt's reader reads it.
+PictureMetadata metadataOf(PictureFile& file, const QByteArray& format)
 {
-    if (format != "jpeg")
-        return QImageIOHandler::TransformationNone;
-    QImageIOHandler::Transformations turn;
-    {
-        QImageReader header(&file, format);
-        header.setAutoDetectImageFormat(false);
-        turn = header.transformation();
-    }
+    PictureMetadata metadata = readPictureMetadata(file, format);
     file.rewind();
-    return turn;
+    if (format == "jpeg") {
+        {
+            QImageReader header(&file, format);
+            header.setAutoDetectImageFormat(false);
+            metadata.turn = header.transformation();
+        }
+        file.rewind();
+    }
+    return metadata;
 }
 
-// Turns a picture upright as the reader would: mirrored first, then a quarter turn clockwise.
-QImage upright(const QImage& stored, QImageIOHandler::Transformations turn)
+// The formats whose colours and turn this program reads itself; Qt's readers give the colours
+// of the others.
+bool hasOwnMetadata(const QByteArray& format)
 {
-    QImage image = stored.mirrored(
-        turn & QImageIOHandler::TransformationMirror, turn & QImageIOHandler::TransformationFlip);
-    if (turn & QImageIOHandler::TransformationRotate90)
-        image = image.transformed(QTransform().rotate(90));
-    return image;
+    return format == "jpeg" || format == "png" || format == "webp";
 }
 
 // The picture's size by Qt's handler for a format this program does not check itself.
@@ -157,13 +155,15 @@ QImage loadPicture(const QString& fileName, const QSize& size, const std::atomic
     // a JPEG is then decoded at an eighth of its size at most, a large progressive one is read
     // from its DC scans as block means, and a PNG or WebP is shrunk as its rows come. The picture is
     // scaled before it is turned upright, so a picture stored on its side is asked for on its side.
-    const QImageIOHandler::Transformations turn = transformationOf(file, format);
+    // Its colours are converted to the screen's once it has the size shown, where that is cheap.
+    const PictureMetadata metadata = metadataOf(file, format);
+    const QImageIOHandler::Transformations turn = metadata.turn;
     const QSize storedSize = turn & QImageIOHandler::TransformationRotate90 ? size.transposed() : size;
     if (format == "jpeg" && size.isValid()) {
         try {
             const QImage blocks = readJpegBlockMeans(file, storedSize);
             if (!blocks.isNull())
-                return upright(blocks, turn);
+                return inSrgb(upright(blocks, turn), metadata.colourSpace);
         } catch (const Failure& failure) {
             throw Failure(
                 QStringLiteral("The picture %1 cannot be read: %2").arg(fileName, failure.description()));
@@ -189,7 +189,7 @@ QImage loadPicture(const QString& fileName, const QSize& size, const std::atomic
     if (image.isNull()) {
         QImageReader reader(&file, format);
         reader.setAutoDetectImageFormat(false);
-        reader.setAutoTransform(true);
+        reader.setAutoTransform(!hasOwnMetadata(format));
         // The checks above keep within this; it stands for a handler that allocates more than its
         // header let them see.
         reader.setAllocationLimit(int(loadingBudget >> 20));
@@ -205,14 +205,14 @@ QImage loadPicture(const QString& fileName, const QSize& size, const std::atomic
         // the rest of the picture unwritten; a row it asked for and did not get is a cut-off file.
         if (file.readShort() && format == "bmp")
             throw Failure(QStringLiteral("The picture file %1 is cut off.").arg(fileName));
-    } else {
-        image = upright(image, turn);
     }
+    image = upright(image, turn);
     if (cancelled && cancelled->load())
         throw Failure(QStringLiteral("The loading of %1 was abandoned.").arg(fileName));
     // Shrunk rows are no larger than the picture; a box larger than it is filled smoothly.
     if (size.isValid() && image.size() != size)
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image = inSrgb(image, hasOwnMetadata(format) ? metadata.colourSpace : image.colorSpace());
 
     // Formats that paint without a conversion.
     image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
