@@ -1,5 +1,7 @@
 #include "picture/pictureheader.h"
 
+#include "picture/heifboxes.h"
+
 #include <QIODevice>
 #include <QtEndian>
 
@@ -183,6 +185,9 @@ void readWebp(QIODevice& device, PictureHeader& header)
     }
 }
 
+// What a HEIF decoder holds beside the picture: its state and a tile or two.
+constexpr qint64 heifDecoderBytes = qint64(8) << 20;
+
 qint64 pixelsOf(const QSize& size)
 {
     return qint64(size.width()) * size.height();
@@ -228,6 +233,14 @@ PictureHeader readPictureHeader(QIODevice& device)
     } else if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") {
         header.format = "webp";
         readWebp(device, header);
+    } else if (head.mid(4, 4) == "ftyp") {
+        const HeifLayout layout = readHeifLayout(device);
+        if (layout.isHeif) {
+            header.format = "heif";
+            header.size = layout.size;
+            header.bitsPerPixel = layout.bitsPerPixel;
+            header.tiled = layout.grid;
+        }
     }
     device.seek(start);
     return header;
@@ -263,6 +276,17 @@ qint64 decodingBytes(const PictureHeader& header, const QSize& size, qint64 file
             return fileSize + pixels * 4 + qint64(header.size.width()) * 4 * 32;
         return fileSize + (header.alpha ? pixels : 0) + qint64(header.size.width()) * 64
             + (size.isValid() ? pixelsOf(size) : pixels) * 4;
+    }
+    if (header.format == "heif") {
+        // The file is read whole and decoded into the planes it is coded in. A picture in one
+        // piece takes the decoder's frames, its state and the library's copy besides: libheif
+        // 1.15 peaks at 4.2 (HEVC) and 4.7 (AV1) times the planes for a 12-megapixel one, and
+        // copies the coded data twice. Tiles go into the whole one by one. The planes of an
+        // unknown coding are counted as 16-bit RGB with alpha.
+        const qint64 planes = pixels * (header.bitsPerPixel > 0 ? header.bitsPerPixel : 64) / 8;
+        if (header.tiled)
+            return fileSize * 2 + planes + heifDecoderBytes;
+        return fileSize * 2 + planes * 5;
     }
     return pixels * 8;
 }

@@ -1,6 +1,7 @@
 #include "picture/pictureloader.h"
 
 #include "core/failure.h"
+#include "picture/heifreader.h"
 #include "picture/jpegblockreader.h"
 #include "picture/pictureheader.h"
 #include "picture/picturemetadata.h"
@@ -73,8 +74,8 @@ PictureMetadata metadataOf(PictureFile& file, const QByteArray& format)
     return metadata;
 }
 
-// The formats whose colours and turn this program reads itself; Qt's readers give the colours
-// of the others.
+// The formats whose colours this program reads from the file itself; the HEIF reader and Qt's
+// readers give those of the others with the picture.
 bool hasOwnMetadata(const QByteArray& format)
 {
     return format == "jpeg" || format == "png" || format == "webp";
@@ -181,6 +182,11 @@ QImage loadPicture(const QString& fileName, const QSize& size, const std::atomic
             if (!data)
                 throw Failure(file.errorString());
             image = readWebpScaled(data, file.size(), storedSize, cancelled);
+        } else if (format == "heif") {
+            const uchar* data = file.map(0, file.size());
+            if (!data)
+                throw Failure(file.errorString());
+            image = readHeifScaled(data, file.size(), storedSize, cancelled);
         }
     } catch (const Failure& failure) {
         throw Failure(
@@ -206,13 +212,15 @@ QImage loadPicture(const QString& fileName, const QSize& size, const std::atomic
         if (file.readShort() && format == "bmp")
             throw Failure(QStringLiteral("The picture file %1 is cut off.").arg(fileName));
     }
+    // Qt's readers give the colours of the formats this program does not read itself.
+    const QColorSpace colours = hasOwnMetadata(format) ? metadata.colourSpace : image.colorSpace();
     image = upright(image, turn);
     if (cancelled && cancelled->load())
         throw Failure(QStringLiteral("The loading of %1 was abandoned.").arg(fileName));
     // Shrunk rows are no larger than the picture; a box larger than it is filled smoothly.
     if (size.isValid() && image.size() != size)
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    image = inSrgb(image, hasOwnMetadata(format) ? metadata.colourSpace : image.colorSpace());
+    image = inSrgb(image, colours);
 
     // Formats that paint without a conversion.
     image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
@@ -227,6 +235,9 @@ bool loadsQuickly(const QString& fileName)
         PictureFile file(fileName, nullptr);
         openPictureFile(file, fileName);
         const PictureHeader header = headerOf(file, fileName);
+        // HEVC and AV1 take seconds for a picture that other formats decode in a moment.
+        if (header.format == "heif")
+            return false;
         return qint64(header.size.width()) * header.size.height() <= quickPixels;
     } catch (const Failure&) {
         // Refused without decoding.

@@ -1,5 +1,7 @@
 #include "picture/picturemetadata.h"
 
+#include "picture/heifboxes.h"
+
 #include <QIODevice>
 #include <QPointF>
 #include <QTransform>
@@ -55,14 +57,6 @@ QByteArray inflated(const QByteArray& compressed)
     return status == Z_STREAM_END ? result : QByteArray();
 }
 
-// A profile of RGB colours: one of grey or print colours does not describe the pixels here.
-QColorSpace fromProfile(const QByteArray& profile)
-{
-    if (profile.size() < iccHeaderSize || profile.mid(iccColourSpaceAt, 4) != "RGB ")
-        return {};
-    return QColorSpace::fromIccProfile(profile);
-}
-
 QColorSpace readJpeg(QIODevice& device)
 {
     std::map<int, QByteArray> pieces;
@@ -105,7 +99,7 @@ QColorSpace readJpeg(QIODevice& device)
             return {};
         profile += piece->second;
     }
-    return fromProfile(profile);
+    return colourSpaceOfProfile(profile);
 }
 
 QColorSpace fromPngChunks(const QByteArray& iccp, bool srgb, const QByteArray& gama, const QByteArray& chrm)
@@ -115,7 +109,7 @@ QColorSpace fromPngChunks(const QByteArray& iccp, bool srgb, const QByteArray& g
         const qsizetype nameEnd = iccp.indexOf('\0');
         if (nameEnd < 1 || nameEnd + 2 > iccp.size() || iccp[nameEnd + 1] != 0)
             return {};
-        return fromProfile(inflated(iccp.mid(nameEnd + 2)));
+        return colourSpaceOfProfile(inflated(iccp.mid(nameEnd + 2)));
     }
     if (srgb)
         return QColorSpace::SRgb;
@@ -204,7 +198,7 @@ PictureMetadata readWebp(QIODevice& device)
             if (data.size() < qsizetype(length))
                 break;
             if (type == "ICCP")
-                metadata.colourSpace = fromProfile(data);
+                metadata.colourSpace = colourSpaceOfProfile(data);
             else
                 metadata.turn = exifTransformation(data);
             device.skip(padded - length);
@@ -216,6 +210,14 @@ PictureMetadata readWebp(QIODevice& device)
 }
 
 } // namespace
+
+QColorSpace colourSpaceOfProfile(const QByteArray& profile)
+{
+    // One of grey or print colours does not describe the pixels here.
+    if (profile.size() < iccHeaderSize || profile.mid(iccColourSpaceAt, 4) != "RGB ")
+        return {};
+    return QColorSpace::fromIccProfile(profile);
+}
 
 QImageIOHandler::Transformations transformationOfOrientation(int orientation)
 {
@@ -280,6 +282,8 @@ PictureMetadata readPictureMetadata(QIODevice& device, const QByteArray& format)
         metadata = readPng(device);
     else if (format == "webp")
         metadata = readWebp(device);
+    else if (format == "heif")
+        metadata.turn = readHeifLayout(device).turn;
     device.seek(start);
     return metadata;
 }

@@ -16,10 +16,14 @@ struct PictureMetadata {
 };
 
 // Reads the colour profile of a JPEG (APP2), a PNG (iCCP, or sRGB, gAMA and cHRM) or a WebP (ICCP)
-// and the EXIF orientation of a PNG (eXIf) or a WebP (EXIF), from the device's start; leaves the
-// position there. A damaged or unsupported profile gives an invalid colour space, never a failure.
-// A JPEG's orientation is left to Qt's reader of it.
+// and the EXIF orientation of a PNG (eXIf) or a WebP (EXIF), or the turn of a HEIF's boxes, from
+// the device's start; leaves the position there. A HEIF's colours come with its decoding. A damaged or
+// unsupported profile gives an invalid colour space, never a failure. A JPEG's orientation is left to Qt's
+// reader of it.
 PictureMetadata readPictureMetadata(QIODevice& device, const QByteArray& format);
+
+// The colour space of an ICC profile of RGB colours; invalid for any other, damaged or not.
+QColorSpace colourSpaceOfProfile(const QByteArray& profile);
 
 // The turn an EXIF block (a TIFF header and its first directory) gives through its orientation.
 QImageIOHandler::Transformations exifTransformation(const QByteArray& exif);
