@@ -42,18 +42,20 @@ testWithSanitizers() {
         ctest --test-dir build-asan --output-on-failure
 }
 
-# The settings file reader and the JPEG block reader under libFuzzer, built with clang: the
-# committed corpora once, then new inputs for a bounded time, two fifths of it on the settings
-# reader. SORVANE_FUZZ_SECONDS sets how long in all. The block reader may allocate no more than
-# the 64 MiB a picture may add, whatever size a file claims.
+# The settings file reader, the JPEG block reader and the HEIF reader under libFuzzer, built with
+# clang: the committed corpora once, then new inputs for a bounded time, two fifths of it on the
+# settings reader and 20 seconds on the HEIF reader. SORVANE_FUZZ_SECONDS sets how long in all.
+# The picture readers may allocate no more than the 64 MiB a picture may add, whatever size a
+# file claims.
 fuzzReaders() {
     cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DSORVANE_FUZZ=ON -DSORVANE_E2E=OFF -DSORVANE_PACKAGE_TEST=OFF \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
-    cmake --build build-fuzz -j"$(nproc)" --target fuzz_settings fuzz_jpegblockreader
+    cmake --build build-fuzz -j"$(nproc)" --target fuzz_settings fuzz_jpegblockreader fuzz_heifreader
     ctest --test-dir build-fuzz -L fuzz --output-on-failure
-    local total=${SORVANE_FUZZ_SECONDS:-75}
-    local settingsSeconds=$((total * 2 / 5))
+    local total=${SORVANE_FUZZ_SECONDS:-95}
+    local heifSeconds=20
+    local settingsSeconds=$(((total - heifSeconds) * 2 / 5))
     local found
     found=$(mktemp -d)
     build-fuzz/tests/fuzz/fuzz_settings -max_total_time="$settingsSeconds" -timeout=5 \
@@ -61,9 +63,14 @@ fuzzReaders() {
         "$found" tests/fuzz/corpus
     rm -rf "$found"
     found=$(mktemp -d)
-    build-fuzz/tests/fuzz/fuzz_jpegblockreader -max_total_time="$((total - settingsSeconds))" -timeout=5 \
+    build-fuzz/tests/fuzz/fuzz_jpegblockreader -max_total_time="$((total - heifSeconds - settingsSeconds))" -timeout=5 \
         -rss_limit_mb=1024 -malloc_limit_mb=64 -max_len=20000 -dict=tests/fuzz/jpeg.dict \
         -artifact_prefix=build-fuzz/ "$found" tests/fuzz/jpeg-corpus
+    rm -rf "$found"
+    found=$(mktemp -d)
+    build-fuzz/tests/fuzz/fuzz_heifreader -max_total_time="$heifSeconds" -timeout=10 \
+        -rss_limit_mb=1024 -malloc_limit_mb=64 -max_len=20000 -dict=tests/fuzz/heif.dict \
+        -artifact_prefix=build-fuzz/ "$found" tests/fuzz/heif-corpus
     rm -rf "$found"
 }
 
