@@ -1,6 +1,6 @@
 // Loads one picture at the size shown and prints what it cost: processor and wall milliseconds, the
-// most memory the load added in KiB, and whether it was shown. A process of its own, so its peak is the
-// load's.
+// most memory the load added in KiB, whether it was shown, and the read calls it made. A process of its own,
+// so its peak is the load's.
 #include "picture/pictureloader.h"
 
 #include <QCoreApplication>
@@ -24,6 +24,19 @@ long memoryKib(const QByteArray& name)
             return line.mid(name.size() + 1).trimmed().split(' ').first().toLong();
     }
     qFatal("No %s in /proc/self/status", name.constData());
+}
+
+// The read system calls the process has made so far.
+long long readCalls()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        qFatal("Cannot read /proc/self/io");
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("syscr:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    qFatal("No syscr in /proc/self/io");
 }
 
 void resetPeak()
@@ -65,6 +78,7 @@ int main(int argc, char* argv[])
     resetPeak();
     const long before = memoryKib("VmRSS");
     const long long processorBefore = processorMs(usage());
+    const long long readsBefore = readCalls();
     QElapsedTimer clock;
     clock.start();
     bool shown = false;
@@ -74,7 +88,9 @@ int main(int argc, char* argv[])
     }
     const qint64 wallMs = clock.elapsed();
     const rusage after = usage();
-    std::printf("%lld %lld %ld %s\n", processorMs(after) - processorBefore, wallMs,
-        memoryKib("VmHWM") - before, shown ? "shown" : "refused");
+    // Read before the figures above are read through /proc, which takes read calls of its own.
+    const long long reads = readCalls() - readsBefore;
+    std::printf("%lld %lld %ld %s %lld\n", processorMs(after) - processorBefore, wallMs,
+        memoryKib("VmHWM") - before, shown ? "shown" : "refused", reads);
     return 0;
 }

@@ -213,7 +213,7 @@ private Q_SLOTS:
     void showsPicturesUpright()
     {
         QFETCH(QString, file);
-        QVERIFY(!loadsQuickly(file));
+        QVERIFY(!loadsQuickly(file, shownSize));
         for (const QSize& size : { shownSize, QSize(60, 200) }) {
             const QImage image = loadPicture(file, size);
             QCOMPARE(image.size(), size);

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -24,6 +25,7 @@
 #include <png.h>
 #include <webp/encode.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -139,6 +141,101 @@ QByteArray webpClaiming(const QSize& claim, bool lossless)
     return bytes;
 }
 
+// A 256-colour picture whose neighbouring pixels differ, so that nothing is left to run lengths.
+QImage paletteNoise(const QSize& size)
+{
+    QImage image(size, QImage::Format_Indexed8);
+    QList<QRgb> palette;
+    for (int i = 0; i < 256; ++i)
+        palette.append(qRgb(i, 255 - i, (i * 7) & 255));
+    image.setColorTable(palette);
+    for (int y = 0; y < size.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = uchar((x * 7 + y * 13) & 255);
+    }
+    return image;
+}
+
+// A 256-colour BMP compressed in runs (RLE8), each row in pieces of 254 pixels given as they are,
+// the way an editor writes a picture whose pixels seldom repeat.
+QByteArray rle8Bmp(const QImage& picture)
+{
+    QByteArray pixels;
+    for (int y = picture.height() - 1; y >= 0; --y) {
+        const uchar* line = picture.constScanLine(y);
+        for (int x = 0; x < picture.width(); x += 254) {
+            const int count = std::min(254, picture.width() - x);
+            if (count < 3) {
+                // Too short to be given as it is: runs of one.
+                for (int i = 0; i < count; ++i)
+                    pixels += QByteArray(1, char(1)) + char(line[x + i]);
+                continue;
+            }
+            pixels += char(0);
+            pixels += char(count);
+            pixels += QByteArray(reinterpret_cast<const char*>(line + x), count);
+            if (count % 2)
+                pixels += char(0);
+        }
+        pixels += QByteArray("\0\0", 2);
+    }
+    pixels += QByteArray("\0\1", 2);
+    const int offset = 14 + 40 + 256 * 4;
+    QByteArray bytes(offset, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    qToLittleEndian(quint32(offset + pixels.size()), bytes.data() + 2);
+    qToLittleEndian(quint32(offset), bytes.data() + 10);
+    qToLittleEndian(quint32(40), bytes.data() + 14);
+    qToLittleEndian(qint32(picture.width()), bytes.data() + 18);
+    qToLittleEndian(qint32(picture.height()), bytes.data() + 22);
+    qToLittleEndian(quint16(1), bytes.data() + 26);
+    qToLittleEndian(quint16(8), bytes.data() + 28);
+    qToLittleEndian(quint32(1), bytes.data() + 30);
+    qToLittleEndian(quint32(pixels.size()), bytes.data() + 34);
+    qToLittleEndian(quint32(256), bytes.data() + 46);
+    for (int i = 0; i < 256; ++i)
+        qToLittleEndian(quint32(picture.color(i)), bytes.data() + 54 + 4 * i);
+    return bytes + pixels;
+}
+
+// What loading one picture cost, measured in a process of its own.
+struct Cost {
+    qint64 processorMs = 0;
+    qint64 addedKib = 0;
+    QString outcome;
+    qint64 readCalls = 0;
+    QString report;
+};
+
+Cost costOf(const QString& file, const QString& warmUp)
+{
+    QProcess process;
+    process.start(QStringLiteral(SORVANE_PICTURE_COST), { file, warmUp });
+    Cost cost;
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        cost.report = QStringLiteral("the cost of loading %1 could not be measured").arg(file);
+        return cost;
+    }
+    const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 5) {
+        cost.report = QStringLiteral("the cost of loading %1 was not printed").arg(file);
+        return cost;
+    }
+    cost.processorMs = figures[0].toLongLong();
+    cost.addedKib = figures[2].toLongLong();
+    cost.outcome = QString::fromLatin1(figures[3]);
+    cost.readCalls = figures[4].toLongLong();
+    cost.report = QStringLiteral("%1 ms of processor time (%2 ms in all), %3 KiB more memory, %4, %5 reads")
+                      .arg(cost.processorMs)
+                      .arg(QString::fromLatin1(figures[1]))
+                      .arg(cost.addedKib)
+                      .arg(cost.outcome)
+                      .arg(cost.readCalls);
+    return cost;
+}
+
 void compareQuarters(const QImage& image)
 {
     QCOMPARE(image.size(), shownSize);
@@ -179,6 +276,16 @@ private Q_SLOTS:
         writeBytes(path("48mp.webp"), webp(quarters(large), false));
         writeBytes(path("48mp.jpg"), encoded(quarters(large), "jpeg"));
         writeBytes(path("48mp-progressive.jpg"), encoded(quarters(large), "jpeg", true));
+
+        // The largest 256-colour pictures an ordinary camera or editor writes, as stored and in runs.
+        const QImage palette = paletteNoise(QSize(1600, 1200));
+        writeBytes(path("256-colours.bmp"), encoded(palette, "bmp"));
+        writeBytes(path("256-colours-rle.bmp"), rle8Bmp(palette));
+        QCOMPARE(QImageReader(path("256-colours.bmp")).imageFormat(), QImage::Format_Indexed8);
+        const QImage fewColours = paletteNoise(QSize(300, 20));
+        writeBytes(path("small-rle.bmp"), rle8Bmp(fewColours));
+        QCOMPARE(QImage(path("small-rle.bmp")).convertToFormat(QImage::Format_RGB32),
+            fewColours.convertToFormat(QImage::Format_RGB32));
     }
 
     void largePicturesShowAtTheSizeShown_data()
@@ -237,6 +344,9 @@ private Q_SLOTS:
         QTest::newRow("JPEG of 8000x6000") << path("48mp.jpg") << path("warm.jpg") << shown;
         QTest::newRow("progressive JPEG of 8000x6000")
             << path("48mp-progressive.jpg") << path("warm.jpg") << shown;
+        QTest::newRow("256-colour BMP of 1600x1200") << path("256-colours.bmp") << path("warm.bmp") << shown;
+        QTest::newRow("256-colour BMP of 1600x1200 in runs")
+            << path("256-colours-rle.bmp") << path("warm.bmp") << shown;
     }
 
     void loadingIsBounded()
@@ -244,29 +354,44 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QString, warmUp);
         QFETCH(QString, outcome);
-        QProcess cost;
-        cost.start(QStringLiteral(SORVANE_PICTURE_COST), { file, warmUp });
-        QVERIFY2(cost.waitForFinished(60000), "the load did not end within a minute");
-        QCOMPARE(cost.exitCode(), 0);
-        const QList<QByteArray> figures = cost.readAllStandardOutput().trimmed().split(' ');
-        QCOMPARE(figures.size(), 4);
-        const qint64 processorMs = figures[0].toLongLong();
-        const qint64 addedKib = figures[2].toLongLong();
-        const QString report
-            = QStringLiteral("%1 ms of processor time (%2 ms in all), %3 KiB more memory, %4")
-                  .arg(processorMs)
-                  .arg(QString::fromLatin1(figures[1]))
-                  .arg(addedKib)
-                  .arg(QString::fromLatin1(figures[3]));
-        qInfo("%s", qPrintable(report));
+        const Cost cost = costOf(file, warmUp);
+        QVERIFY2(!cost.outcome.isEmpty(), qPrintable(cost.report));
+        qInfo("%s", qPrintable(cost.report));
 #ifndef SORVANE_SANITIZED
         // Sanitizers keep freed memory aside and slow the decoders several times over. The time
         // is processor time, which other programs on the machine do not lengthen.
-        QVERIFY2(addedKib < mostKib, qPrintable(report));
-        QVERIFY2(processorMs < 1000, qPrintable(report));
+        QVERIFY2(cost.addedKib < mostKib, qPrintable(cost.report));
+        QVERIFY2(cost.processorMs < 1000, qPrintable(cost.report));
 #endif
         if (!outcome.isEmpty())
-            QCOMPARE(QString::fromLatin1(figures[3]), outcome);
+            QCOMPARE(cost.outcome, outcome);
+    }
+
+    // A decoder that asks for a byte at a time still reads the file in large pieces: counted in
+    // read calls of the process, which neither the machine's load nor a sanitizer changes.
+    void filesAreReadInLargePieces_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("warmUp");
+        QTest::newRow("256-colour BMP") << path("256-colours.bmp") << path("warm.bmp");
+        QTest::newRow("256-colour BMP in runs") << path("256-colours-rle.bmp") << path("warm.bmp");
+        QTest::newRow("JPEG") << path("48mp.jpg") << path("warm.jpg");
+        QTest::newRow("progressive JPEG") << path("48mp-progressive.jpg") << path("warm.jpg");
+        QTest::newRow("PNG") << path("48mp-8bit.png") << path("warm.png");
+        QTest::newRow("GIF") << QStringLiteral(SORVANE_TEST_DATA "/pictures/two-frames.gif")
+                             << path("warm.gif");
+    }
+
+    void filesAreReadInLargePieces()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, warmUp);
+        const Cost cost = costOf(file, warmUp);
+        qInfo("%s", qPrintable(cost.report));
+        QCOMPARE(cost.outcome, QStringLiteral("shown"));
+        // A read for every 16 KiB, and a few for the headers and the libraries' own files.
+        const qint64 mostReads = QFileInfo(file).size() / (16 * 1024) + 64;
+        QVERIFY2(cost.readCalls <= mostReads, qPrintable(cost.report));
     }
 
     // The picture command's timing is the header's: the same file always takes the same way.
@@ -280,6 +405,15 @@ private Q_SLOTS:
         QTest::newRow("48-megapixel PNG") << path("48mp-16bit.png") << false;
         QTest::newRow("48-megapixel WebP") << path("48mp.webp") << false;
         QTest::newRow("48-megapixel JPEG") << path("48mp.jpg") << false;
+        QTest::newRow("small BMP") << path("warm.bmp") << true;
+        QTest::newRow("small GIF") << path("warm.gif") << true;
+        // Under two megapixels, yet each pixel looked up in a palette: tens of milliseconds.
+        QTest::newRow("256-colour BMP of 1600x1200") << path("256-colours.bmp") << false;
+        QTest::newRow("256-colour BMP of 1600x1200 in runs") << path("256-colours-rle.bmp") << false;
+        QTest::newRow("progressive JPEG of 8000x6000") << path("48mp-progressive.jpg") << false;
+        // Refused from the header, without decoding.
+        writeBytes(path("claim-refused.png"), pngClaiming(QSize(60000, 60000), QImage::Format_RGB32));
+        QTest::newRow("PNG claiming 60000x60000") << path("claim-refused.png") << true;
         QTest::newRow("missing file") << path("missing.png") << true;
         QTest::newRow("no name") << QString() << true;
     }
@@ -288,7 +422,28 @@ private Q_SLOTS:
     {
         QFETCH(QString, file);
         QFETCH(bool, quick);
-        QCOMPARE(loadsQuickly(file), quick);
+        QCOMPARE(loadsQuickly(file, shownSize), quick);
+    }
+
+    // A picture that takes more than a few milliseconds is never decoded on the thread that chose
+    // it: the command returns first, and the picture comes through the event loop.
+    void slowPicturesComeAfterTheCommand_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("256-colour BMP") << path("256-colours.bmp");
+        QTest::newRow("256-colour BMP in runs") << path("256-colours-rle.bmp");
+        QTest::newRow("progressive JPEG") << path("48mp-progressive.jpg");
+    }
+
+    void slowPicturesComeAfterTheCommand()
+    {
+        QFETCH(QString, file);
+        PictureLoading loading;
+        QSignalSpy loaded(&loading, &PictureLoading::loaded);
+        loading.start(file, shownSize);
+        QCOMPARE(loaded.size(), 0);
+        QVERIFY(loaded.wait(30000));
+        QCOMPARE(loaded.first().first().value<QImage>().size(), shownSize);
     }
 
     // What the header checks read, against the sizes the files were written with.

@@ -1,6 +1,9 @@
 #include "picture/jpegblockreader.h"
 
 #include "core/failure.h"
+#include "picture/blockresampler.h"
+#include "picture/jpegbitstream.h"
+#include "picture/jpegmarkers.h"
 
 #include <QIODevice>
 
@@ -8,293 +11,20 @@
 #include <array>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace {
 
-// The full decoder keeps every block of a progressive picture as 64 coefficients of 2 bytes, so
-// that beyond this many bytes a picture is read here, where the memory grows with the size shown.
-constexpr qint64 fullDecoderBytesPerBlock = 128;
-constexpr qint64 fullDecoderBudget = 32 * 1024 * 1024;
 // The full decoder refuses a side longer than this.
 constexpr int longestSide = 65500;
-// Every block's DC value is read, a few nanoseconds each: past this many, a file crafted with a
-// bit a block would keep the reader busy for seconds. A real photograph has a tenth of them.
-constexpr qint64 blocksReadAtMost = 32 * 1024 * 1024;
+// The blocks the DC scans of a picture may read, at a few nanoseconds each: the first scans are
+// always read, their refinements while they stay within this.
+constexpr qint64 blockReadsAtMost = qint64(64) * 1024 * 1024;
 
 [[noreturn]] void damaged(const char* what)
 {
-    throw Failure(QString::fromLatin1(what));
+    jpegDamaged(what);
 }
-
-bool isRestart(int code)
-{
-    return code >= 0xD0 && code <= 0xD7;
-}
-
-// The file's bytes through a small buffer of its own: the device is unbuffered.
-class ByteReader {
-public:
-    explicit ByteReader(QIODevice& device)
-        : m_device(device)
-    {
-    }
-
-    int byte()
-    {
-        if (m_at == m_end)
-            fill();
-        return quint8(m_buffer[m_at++]);
-    }
-
-    int word()
-    {
-        const int high = byte();
-        return high << 8 | byte();
-    }
-
-    void skip(qint64 count)
-    {
-        while (count > 0) {
-            if (m_at == m_end)
-                fill();
-            const qint64 step = std::min<qint64>(count, m_end - m_at);
-            m_at += step;
-            count -= step;
-        }
-    }
-
-    // The code of the next marker, passing over stray bytes and stuffed zeros as the full
-    // decoder does.
-    int nextMarker()
-    {
-        for (;;) {
-            skipPastFF();
-            int code = byte();
-            while (code == 0xFF)
-                code = byte();
-            if (code != 0)
-                return code;
-        }
-    }
-
-    // Passes over a scan whose data the block means do not need, to the marker that ends it.
-    // Restart markers lie inside the data; with a restart interval the full decoder also
-    // resynchronises past codes that are no markers at all.
-    int skipScan(bool restarts)
-    {
-        for (;;) {
-            const int code = nextMarker();
-            if (!isRestart(code) && !(restarts && code < 0xC0))
-                return code;
-        }
-    }
-
-private:
-    void fill()
-    {
-        const qint64 count = m_device.read(m_buffer.data(), qint64(m_buffer.size()));
-        if (count <= 0)
-            damaged("it is cut off");
-        m_at = 0;
-        m_end = count;
-    }
-
-    void skipPastFF()
-    {
-        for (;;) {
-            if (m_at == m_end)
-                fill();
-            const void* found = std::memchr(m_buffer.data() + m_at, 0xFF, size_t(m_end - m_at));
-            if (found) {
-                m_at = static_cast<const char*>(found) - m_buffer.data() + 1;
-                return;
-            }
-            m_at = m_end;
-        }
-    }
-
-    QIODevice& m_device;
-    std::array<char, 64 * 1024> m_buffer {};
-    qint64 m_at = 0;
-    qint64 m_end = 0;
-};
-
-// Codes up to this long are decoded with one look-up.
-constexpr int quickBits = 9;
-
-struct HuffmanTable {
-    bool defined = false;
-    // Whether the full decoder accepts it: its codes fit their lengths, and a DC table's values
-    // are bit counts it can read.
-    bool usable = false;
-    std::array<int, 17> maxCode {};
-    std::array<int, 17> valueOffset {};
-    std::array<quint8, 256> values {};
-    // For each first quickBits bits, the length of the code they start with and its value, or 0.
-    std::array<quint16, 1 << quickBits> quick {};
-};
-
-void buildHuffmanTable(HuffmanTable& table, const std::array<int, 17>& counts, int total, bool dc)
-{
-    int longest = 16;
-    while (longest > 0 && counts[longest] == 0)
-        --longest;
-    table.defined = true;
-    table.usable = true;
-    int code = 0;
-    int index = 0;
-    for (int length = 1; length <= 16; ++length) {
-        table.valueOffset[length] = index - code;
-        code += counts[length];
-        index += counts[length];
-        table.maxCode[length] = counts[length] ? code - 1 : -1;
-        // A code of all ones is not allowed either.
-        if (length <= longest && code >= (1 << length))
-            table.usable = false;
-        code <<= 1;
-    }
-    if (dc
-        && std::any_of(table.values.begin(), table.values.begin() + total, [](quint8 v) { return v > 15; }))
-        table.usable = false;
-    if (!table.usable)
-        return;
-    for (int length = 1, index = 0; length <= quickBits; ++length) {
-        for (int i = 0; i < counts[length]; ++i, ++index) {
-            const int first = (index - table.valueOffset[length]) << (quickBits - length);
-            for (int j = 0; j < 1 << (quickBits - length); ++j)
-                table.quick[first + j] = quint16(length << 8 | table.values[index]);
-        }
-    }
-}
-
-void readHuffmanTables(ByteReader& bytes, int length, std::array<HuffmanTable, 4>& dcTables,
-    std::array<HuffmanTable, 4>& acTables)
-{
-    while (length > 16) {
-        const int index = bytes.byte();
-        std::array<int, 17> counts {};
-        int total = 0;
-        for (int l = 1; l <= 16; ++l) {
-            counts[l] = bytes.byte();
-            total += counts[l];
-        }
-        length -= 17;
-        if (total > 256 || total > length || (index & ~0x10) > 3)
-            damaged("a Huffman table is damaged");
-        HuffmanTable table;
-        for (int i = 0; i < total; ++i)
-            table.values[i] = quint8(bytes.byte());
-        length -= total;
-        const bool ac = index & 0x10;
-        buildHuffmanTable(table, counts, total, !ac);
-        (ac ? acTables : dcTables)[index & 0x0F] = table;
-    }
-    if (length != 0)
-        damaged("a Huffman table is damaged");
-}
-
-// Where the blocks along one side of a colour fall among the pixels shown: block b covers
-// `count` pixels from `first`, each by the fraction of it at `weights` on.
-struct Cover {
-    int first = 0;
-    int count = 0;
-    int weights = 0;
-};
-
-// Block b of a colour sampled `sampling` times in `maxSampling` spans samples [8b, 8b + 8); shown
-// pixel i spans [i, i + 1) × length × sampling / (maxSampling × shown) of them. Both are held in
-// units of 1 / (maxSampling × shown) sample, so that every overlap is a whole number.
-void cover(qint64 length, int shown, int blocks, int sampling, int maxSampling, std::vector<Cover>& covers,
-    std::vector<double>& weights)
-{
-    const qint64 pixel = length * sampling;
-    const qint64 block = qint64(8) * maxSampling * shown;
-    covers.assign(blocks, Cover());
-    weights.reserve(size_t(blocks) + size_t(shown));
-    int first = 0;
-    for (int b = 0; b < blocks; ++b) {
-        const qint64 start = b * block;
-        const qint64 end = start + block;
-        while (first < shown && (first + 1) * pixel <= start)
-            ++first;
-        Cover& c = covers[b];
-        c.first = first;
-        c.weights = int(weights.size());
-        for (int i = first; i < shown && i * pixel < end; ++i) {
-            const qint64 overlap = std::min(end, (i + 1) * pixel) - std::max(start, i * pixel);
-            weights.push_back(double(overlap) / double(pixel));
-            ++c.count;
-        }
-    }
-}
-
-// One colour of the picture at the size shown, built up block by block. A block row is summed
-// across first, in one of four rows of its own (an MCU spans at most four), and goes down into
-// the picture when another row takes its place: a block then costs one or two additions.
-class ShownPlane {
-public:
-    void prepare(qint64 width, qint64 height, const QSize& shown, int blocksWide, int blocksHigh, int h,
-        int v, int maxH, int maxV)
-    {
-        m_width = shown.width();
-        cover(width, shown.width(), blocksWide, h, maxH, m_columns, m_columnWeights);
-        cover(height, shown.height(), blocksHigh, v, maxV, m_rows, m_rowWeights);
-        m_sums.assign(size_t(shown.width()) * size_t(shown.height()), 0.0);
-        m_across.assign(size_t(shown.width()) * m_rowOf.size(), 0.0);
-    }
-
-    // Adds a block's level to every shown pixel under it, by the share of the pixel it covers.
-    void add(int blockX, int blockY, double level)
-    {
-        const size_t slot = size_t(blockY) % m_rowOf.size();
-        if (m_rowOf[slot] != blockY) {
-            flush(slot);
-            m_rowOf[slot] = blockY;
-        }
-        const Cover& columns = m_columns[blockX];
-        double* across = m_across.data() + slot * size_t(m_width) + columns.first;
-        const double* weights = m_columnWeights.data() + columns.weights;
-        for (int x = 0; x < columns.count; ++x)
-            across[x] += level * weights[x];
-    }
-
-    // Brings every row summed across into the picture.
-    void finish()
-    {
-        for (size_t slot = 0; slot < m_rowOf.size(); ++slot)
-            flush(slot);
-    }
-
-    double at(qsizetype pixel) const { return m_sums[pixel]; }
-
-private:
-    void flush(size_t slot)
-    {
-        if (m_rowOf[slot] < 0)
-            return;
-        const Cover& rows = m_rows[m_rowOf[slot]];
-        double* across = m_across.data() + slot * size_t(m_width);
-        for (int y = 0; y < rows.count; ++y) {
-            const double weight = m_rowWeights[rows.weights + y];
-            double* line = m_sums.data() + qsizetype(rows.first + y) * m_width;
-            for (int x = 0; x < m_width; ++x)
-                line[x] += across[x] * weight;
-        }
-        std::fill(across, across + m_width, 0.0);
-        m_rowOf[slot] = -1;
-    }
-
-    int m_width = 0;
-    std::vector<Cover> m_columns;
-    std::vector<Cover> m_rows;
-    std::vector<double> m_columnWeights;
-    std::vector<double> m_rowWeights;
-    std::vector<double> m_sums;
-    std::vector<double> m_across;
-    std::array<int, 4> m_rowOf { -1, -1, -1, -1 };
-};
 
 struct Component {
     int id = 0;
@@ -309,7 +39,9 @@ struct Component {
     int lowBit = -1;
     // Added to every pixel: the change of the middle of the interval the unread bits leave.
     double offset = 0;
-    ShownPlane plane;
+    // Refinements of it are no longer read.
+    bool settled = false;
+    BlockResampler plane;
 };
 
 enum class Colours { Grey, YCbCr, Rgb };
@@ -327,134 +59,6 @@ inline double middle(int lowBit)
 {
     return ((1 << lowBit) - 1) / 2.0;
 }
-
-// The bits of one scan's entropy-coded data, read as the full decoder reads them: past a marker
-// it gives zeros and notes that the data ran out.
-class BitReader {
-public:
-    explicit BitReader(ByteReader& bytes)
-        : m_bytes(bytes)
-    {
-    }
-
-    int bits(int count)
-    {
-        if (count == 0)
-            return 0;
-        if (m_count < count)
-            refill();
-        const int value = int(m_bits >> (64 - count));
-        consume(count);
-        return value;
-    }
-
-    // A damaged code reads as zero once seventeen bits have gone, as in the full decoder.
-    int decode(const HuffmanTable& table)
-    {
-        if (m_count < 17)
-            refill();
-        const int quick = table.quick[m_bits >> (64 - quickBits)];
-        if (quick) {
-            consume(quick >> 8);
-            return quick & 0xFF;
-        }
-        for (int length = quickBits + 1; length <= 16; ++length) {
-            const int code = int(m_bits >> (64 - length));
-            if (code <= table.maxCode[length]) {
-                consume(length);
-                return table.values[quint8(code + table.valueOffset[length])];
-            }
-        }
-        consume(17);
-        return 0;
-    }
-
-    // At a restart point: the rest of the data before it is passed over, then the restart
-    // marker expected.
-    void restart(int& expected)
-    {
-        m_bits = 0;
-        m_count = 0;
-        m_padding = 0;
-        if (m_marker == 0)
-            m_marker = m_bytes.nextMarker();
-        if (m_marker == 0xD0 + expected)
-            m_marker = 0;
-        else
-            resynchronise(expected);
-        expected = (expected + 1) & 7;
-        if (m_marker == 0)
-            m_outOfData = false;
-    }
-
-    bool outOfData() const { return m_outOfData; }
-    // A marker that no restart will pass: the rest of the scan is grey.
-    bool atEndOfScan() const { return m_marker >= 0xC0 && !isRestart(m_marker); }
-    int marker() const { return m_marker; }
-
-private:
-    // Fills the buffer to more than 56 bits, with zeros past a marker.
-    void refill()
-    {
-        while (m_count <= 56) {
-            int byte = 0;
-            if (m_marker == 0) {
-                byte = m_bytes.byte();
-                if (byte == 0xFF) {
-                    int code = m_bytes.byte();
-                    while (code == 0xFF)
-                        code = m_bytes.byte();
-                    if (code != 0) {
-                        m_marker = code;
-                        byte = 0;
-                    }
-                }
-            }
-            if (m_marker != 0)
-                m_padding += 8;
-            m_bits |= quint64(byte) << (56 - m_count);
-            m_count += 8;
-        }
-    }
-
-    void consume(int count)
-    {
-        m_bits <<= count;
-        m_count -= count;
-        if (m_count < m_padding) {
-            m_outOfData = true;
-            m_padding = m_count;
-        }
-    }
-
-    // The wrong marker at a restart point: keep it for later when it is one of the next two
-    // restarts or no restart marker at all, pass over it to the next when it is an earlier one,
-    // and otherwise take it as the one expected.
-    void resynchronise(int expected)
-    {
-        for (;;) {
-            if (m_marker >= 0xC0 && !isRestart(m_marker))
-                return;
-            const int number = m_marker - 0xD0;
-            if (isRestart(m_marker) && (number == ((expected + 1) & 7) || number == ((expected + 2) & 7)))
-                return;
-            if (m_marker < 0xC0 || number == ((expected - 1) & 7) || number == ((expected - 2) & 7)) {
-                m_marker = m_bytes.nextMarker();
-                continue;
-            }
-            m_marker = 0;
-            return;
-        }
-    }
-
-    ByteReader& m_bytes;
-    // The next bits from the top; the lowest m_padding of the m_count held are zeros past a marker.
-    quint64 m_bits = 0;
-    int m_count = 0;
-    int m_padding = 0;
-    int m_marker = 0;
-    bool m_outOfData = false;
-};
 
 struct ScanPart {
     Component* component = nullptr;
@@ -598,19 +202,7 @@ QImage toImage(const Frame& frame, const QSize& size, Colours colours)
     return image;
 }
 
-bool isFrameHeader(int code)
-{
-    return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
-}
-
-// Codes the full decoder refuses: reserved ones, and those of extensions it does not read.
-bool isUnknownMarker(int code)
-{
-    return (code >= 0x02 && code < 0xC0) || code == 0xC8 || code == 0xDE || code == 0xDF
-        || (code >= 0xF0 && code <= 0xFD);
-}
-
-// The frame header. Gives false for a picture left to the full decoder.
+// The frame header. Gives false for a picture of a kind read only by the full decoder.
 bool readFrame(ByteReader& bytes, int code, int length, const QSize& size, Frame& frame)
 {
     const int precision = bytes.byte();
@@ -638,25 +230,14 @@ bool readFrame(ByteReader& bytes, int code, int length, const QSize& size, Frame
         frame.maxH = std::max(frame.maxH, component.h);
         frame.maxV = std::max(frame.maxV, component.v);
     }
-    qint64 kept = 0;
     for (Component& component : frame.components) {
         const int width = (frame.width * component.h + frame.maxH - 1) / frame.maxH;
         const int height = (frame.height * component.v + frame.maxV - 1) / frame.maxV;
         component.blocksWide = (width + 7) / 8;
         component.blocksHigh = (height + 7) / 8;
-        const qint64 wide = (component.blocksWide + component.h - 1) / component.h * component.h;
-        const qint64 high = (component.blocksHigh + component.v - 1) / component.v * component.v;
-        kept += wide * high;
     }
-    const bool progressive = code == 0xC2 || code == 0xCA;
-    const bool readable = code == 0xC2 && precision == 8 && (count == 1 || count == 3);
-    if (!readable || !readsJpegFromBlocks(QSize(frame.width, frame.height), kept, size)) {
-        if (progressive && kept * fullDecoderBytesPerBlock > fullDecoderBudget)
-            damaged("it is too large to decode in its kind of data");
+    if (code != jpegMarker::progressiveFrame || precision != 8 || (count != 1 && count != 3))
         return false;
-    }
-    if (kept > blocksReadAtMost)
-        damaged("it has more blocks than can be read in a moment");
     // The full decoder has no way to bring colours sampled at a ratio of 3 to 2 to the same size.
     for (const Component& component : frame.components) {
         if (frame.maxH % component.h != 0 || frame.maxV % component.v != 0)
@@ -701,18 +282,12 @@ void checkArithmeticConditioning(ByteReader& bytes, int length)
 
 } // namespace
 
-bool readsJpegFromBlocks(const QSize& picture, qint64 blocksKept, const QSize& shown)
-{
-    const bool enoughBlocks = picture.width() >= 8 * shown.width() && picture.height() >= 8 * shown.height();
-    return enoughBlocks || blocksKept * fullDecoderBytesPerBlock > fullDecoderBudget;
-}
-
 QImage readJpegBlockMeans(QIODevice& device, const QSize& size)
 {
     if (!size.isValid() || size.isEmpty())
         return {};
     ByteReader bytes(device);
-    if (bytes.byte() != 0xFF || bytes.byte() != 0xD8)
+    if (bytes.byte() != jpegMarker::prefix || bytes.byte() != jpegMarker::startOfImage)
         return {};
     Frame frame;
     bool haveFrame = false;
@@ -725,39 +300,40 @@ QImage readJpegBlockMeans(QIODevice& device, const QSize& size)
     std::array<HuffmanTable, 4> acTables;
     std::array<int, 4> quantizers { -1, -1, -1, -1 };
     int restartInterval = 0;
+    qint64 blocksRead = 0;
     int code = 0;
     for (;;) {
         if (code == 0)
             code = bytes.nextMarker();
         const int marker = code;
         code = 0;
-        if (marker == 0xD9)
+        if (marker == jpegMarker::endOfImage)
             break;
         // Markers without a segment, passed over between segments as the full decoder does.
-        if (isRestart(marker) || marker == 0x01)
+        if (jpegMarker::isRestart(marker) || marker == jpegMarker::temporary)
             continue;
-        if (marker == 0xD8)
+        if (marker == jpegMarker::startOfImage)
             damaged("it has two start markers");
-        if (isUnknownMarker(marker))
+        if (jpegMarker::isUnknown(marker))
             damaged("it has a marker that no decoder reads");
         const int length = bytes.word() - 2;
-        if (isFrameHeader(marker)) {
+        if (jpegMarker::isFrame(marker)) {
             if (haveFrame)
                 damaged("it has two frame headers");
             if (!readFrame(bytes, marker, length, size, frame))
                 return {};
             haveFrame = true;
-        } else if (marker == 0xC4) {
+        } else if (marker == jpegMarker::huffmanTables) {
             readHuffmanTables(bytes, length, dcTables, acTables);
-        } else if (marker == 0xDB) {
+        } else if (marker == jpegMarker::quantizationTables) {
             readQuantizers(bytes, length, quantizers);
-        } else if (marker == 0xCC) {
+        } else if (marker == jpegMarker::arithmeticConditioning) {
             checkArithmeticConditioning(bytes, length);
-        } else if (marker == 0xDD) {
+        } else if (marker == jpegMarker::restartInterval) {
             if (length != 2)
                 damaged("a restart interval is damaged");
             restartInterval = bytes.word();
-        } else if (marker == 0xDA) {
+        } else if (marker == jpegMarker::startOfScan) {
             if (!haveFrame)
                 damaged("a scan comes before the frame header");
             const int count = bytes.byte();
@@ -811,34 +387,52 @@ QImage readJpegBlockMeans(QIODevice& device, const QSize& size)
             scanned = true;
             if (dc) {
                 const bool refining = high != 0;
+                bool adds = false;
+                qint64 blocks = 0;
                 for (ScanPart& part : parts) {
-                    const int lowBit = part.component->lowBit;
-                    part.adds = refining ? lowBit >= 0 && low < lowBit : lowBit < 0;
+                    const Component& component = *part.component;
+                    const int lowBit = component.lowBit;
+                    part.adds = refining ? lowBit >= 0 && low < lowBit && !component.settled : lowBit < 0;
+                    adds = adds || part.adds;
+                    blocks += qint64(component.blocksWide) * component.blocksHigh;
                 }
-                code = readDcScan(bytes, frame, parts, refining, low, restartInterval);
-                for (ScanPart& part : parts) {
-                    Component& component = *part.component;
-                    if (!part.adds)
-                        continue;
-                    if (refining)
-                        component.offset
-                            += (middle(low) - middle(component.lowBit)) * component.quantizer / 8.0;
-                    component.lowBit = low;
+                // A refinement is a finer shade of what is already there: past the work a picture
+                // may take, its colours keep the shade they have.
+                if (refining && adds && blocksRead + blocks > blockReadsAtMost) {
+                    for (ScanPart& part : parts)
+                        part.component->settled = true;
+                    adds = false;
                 }
-                if (code == 0)
-                    code = bytes.nextMarker();
+                if (adds) {
+                    blocksRead += blocks;
+                    code = readDcScan(bytes, frame, parts, refining, low, restartInterval);
+                    for (ScanPart& part : parts) {
+                        Component& component = *part.component;
+                        if (!part.adds)
+                            continue;
+                        if (refining)
+                            component.offset
+                                += (middle(low) - middle(component.lowBit)) * component.quantizer / 8.0;
+                        component.lowBit = low;
+                    }
+                    if (code == 0)
+                        code = bytes.nextMarker();
+                } else {
+                    // Nothing it holds adds to the picture: passed over as the AC scans are.
+                    code = bytes.skipScan(restartInterval != 0);
+                }
             } else {
                 code = bytes.skipScan(restartInterval != 0);
             }
-        } else if ((marker == 0xE0 || marker == 0xEE) && !scanned && length > 0) {
+        } else if ((marker == jpegMarker::jfif || marker == jpegMarker::adobe) && !scanned && length > 0) {
             // The markers that say how the colours are stored: a JFIF or an Adobe segment.
             QByteArray head(std::min(length, 14), '\0');
             for (char& byte : head)
                 byte = char(bytes.byte());
             bytes.skip(length - head.size());
-            if (marker == 0xE0 && head.size() >= 14 && head.startsWith(QByteArray("JFIF\0", 5)))
+            if (marker == jpegMarker::jfif && head.size() >= 14 && head.startsWith(QByteArray("JFIF\0", 5)))
                 jfif = true;
-            if (marker == 0xEE && head.size() >= 12 && head.startsWith("Adobe")) {
+            if (marker == jpegMarker::adobe && head.size() >= 12 && head.startsWith("Adobe")) {
                 adobe = true;
                 adobeTransform = quint8(head.at(11));
             }

@@ -1,6 +1,7 @@
 #include "picture/pictureheader.h"
 
 #include "picture/heifboxes.h"
+#include "picture/jpegmarkers.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -33,26 +34,29 @@ void readJpeg(QIODevice& device, PictureHeader& header)
     // Bounds the walk through a file of nothing but empty segments.
     for (int segment = 0; segment < 4096; ++segment) {
         QByteArray marker = device.read(2);
-        while (marker.size() == 2 && quint8(marker[0]) == 0xFF && quint8(marker[1]) == 0xFF)
-            marker = QByteArray(1, char(0xFF)) + device.read(1);
-        if (marker.size() < 2 || quint8(marker[0]) != 0xFF)
+        while (marker.size() == 2 && quint8(marker[0]) == jpegMarker::prefix
+            && quint8(marker[1]) == jpegMarker::prefix)
+            marker = QByteArray(1, char(jpegMarker::prefix)) + device.read(1);
+        if (marker.size() < 2 || quint8(marker[0]) != jpegMarker::prefix)
             return;
         const quint8 code = quint8(marker[1]);
-        if ((code >= 0xD0 && code <= 0xD8) || code == 0x01)
+        if (jpegMarker::isRestart(code) || code == jpegMarker::startOfImage || code == jpegMarker::temporary)
             continue;
         const QByteArray lengthBytes = device.read(2);
         if (lengthBytes.size() < 2 || bigEndian16(lengthBytes, 0) < 2)
             return;
         const qint64 next = device.pos() + bigEndian16(lengthBytes, 0) - 2;
-        const bool frame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
-        if (frame) {
+        if (jpegMarker::isFrame(code)) {
             const QByteArray bytes = device.read(6);
             if (bytes.size() < 6)
                 return;
             const int height = bigEndian16(bytes, 1);
             const int width = bigEndian16(bytes, 3);
+            header.precision = quint8(bytes[0]);
             header.components = quint8(bytes[5]);
-            header.progressive = code == 0xC2 || code == 0xC6 || code == 0xCA || code == 0xCE;
+            header.progressive = jpegMarker::isProgressiveFrame(code);
+            header.huffmanProgressive = code == jpegMarker::progressiveFrame;
+            header.keepsAllCoefficients = header.progressive;
             const QByteArray sampling = device.read(3 * header.components);
             if (header.components < 1 || sampling.size() < 3 * header.components)
                 return;
@@ -73,13 +77,13 @@ void readJpeg(QIODevice& device, PictureHeader& header)
             // A height of 0 is given later in the file, after the first scan: no size is known.
             if (width > 0 && height > 0)
                 header.size = QSize(width, height);
-        } else if (code == 0xDA) {
+        } else if (code == jpegMarker::startOfScan) {
             const QByteArray count = device.read(1);
             if (count.size() < 1 || header.components == 0)
                 return;
             header.keepsAllCoefficients = header.progressive || quint8(count[0]) < header.components;
             return;
-        } else if (code == 0xD9) {
+        } else if (code == jpegMarker::endOfImage) {
             return;
         }
         if (!device.seek(next))
@@ -291,13 +295,72 @@ qint64 decodingBytes(const PictureHeader& header, const QSize& size, qint64 file
     return pixels * 8;
 }
 
-qint64 decodingWork(const PictureHeader& header)
+qint64 decodingCost(const PictureHeader& header, const QSize& size, qint64 fileSize)
 {
     const qint64 pixels = pixelsOf(header.size);
-    // A JPEG decoded at an eighth of its size makes a pixel for every block only.
-    if (header.format == "jpeg" && !header.keepsAllCoefficients)
-        return header.blocks * 4;
+    if (header.format == "jpeg") {
+        // The block means take a few nanoseconds a block for each first scan and a bounded number
+        // of refinements; the full decoder turns every block back into pixels at the reduced size
+        // it decodes at, and a progressive picture's coefficients go through a pass a scan.
+        if (readsFromBlockMeans(header, size, fileSize))
+            return header.blocks * 10 + (size.isValid() ? pixelsOf(size) * 40 : 0);
+        int reduction = 1;
+        if (size.isValid() && !size.isEmpty()) {
+            const int across
+                = std::min(header.size.width() / size.width(), header.size.height() / size.height());
+            reduction = across >= 8 ? 8 : across >= 4 ? 4 : across >= 2 ? 2 : 1;
+        }
+        const qint64 decoded
+            = ceilDiv(header.size.width(), reduction) * ceilDiv(header.size.height(), reduction);
+        return header.blocks * (header.keepsAllCoefficients ? 150 : 20) + decoded * 8;
+    }
+    if (header.format == "png") {
+        // Inflating costs about a nanosecond and a third a byte of rows, expanding and shrinking
+        // six a pixel; an interlaced picture is put together whole, then scaled.
+        const qint64 rowBytes
+            = ceilDiv(qint64(header.size.width()) * std::max(header.bitsPerPixel, 1), 8) + 1;
+        const qint64 inflating = rowBytes * header.size.height() * 4 / 3;
+        return inflating + pixels * (header.interlaced ? 20 : 6);
+    }
+    if (header.format == "gif")
+        return (pixels + pixelsOf(header.frameSize)) * 10;
+    if (header.format == "bmp") {
+        // A palette's pixels are looked up one by one, then converted for scaling.
+        return pixels * (header.bitsPerPixel <= 8 ? 25 : 12);
+    }
+    if (header.format == "webp") {
+        if (header.animated)
+            return pixels * 20;
+        return pixels * (header.lossless ? 15 : 3);
+    }
+    // HEVC and AV1 rebuild, filter and hand over every pixel, and the colours are converted
+    // here as the rows are shrunk.
+    if (header.format == "heif")
+        return pixels * 40;
+    return pixels * 30;
+}
+
+qint64 readingCost(const PictureHeader& header, qint64 fileSize)
+{
+    // Entropy-coded data is decoded at tens of megabytes a second, LZW codes about as fast.
+    if (header.format == "jpeg" || header.format == "gif")
+        return fileSize * 20;
+    // A PNG's compressed bytes, each worth a pixel or two of a photograph: beyond that, the rows
+    // it inflates to cost more than its file accounts for, as in a picture of zeros.
     if (header.format == "png")
-        return pixels * std::max(header.bitsPerPixel, 8) / 8;
-    return pixels * 4;
+        return fileSize * 16;
+    // HEVC's and AV1's arithmetic-coded data: a 12-megapixel HEIC of 4.7 MB takes libheif 1.2 s.
+    if (header.format == "heif")
+        return fileSize * 150;
+    return fileSize;
+}
+
+bool readsFromBlockMeans(const PictureHeader& header, const QSize& shown, qint64 fileSize)
+{
+    if (header.format != "jpeg" || !header.huffmanProgressive || header.precision != 8
+        || (header.components != 1 && header.components != 3) || header.size.isEmpty() || shown.isEmpty())
+        return false;
+    const bool enoughBlocks
+        = header.size.width() >= 8 * shown.width() && header.size.height() >= 8 * shown.height();
+    return enoughBlocks || decodingBytes(header, shown, fileSize) > decodingBudget;
 }

@@ -18,6 +18,9 @@ struct PictureHeader {
     // sequential with a scan per colour), and the frame's components and their largest sampling.
     bool progressive = false;
     bool keepsAllCoefficients = false;
+    // JPEG: Huffman-coded progressive of 8 bits a sample, the kind the block means are read from.
+    bool huffmanProgressive = false;
+    int precision = 0;
     int components = 0;
     int maxHorizontalSampling = 1;
     int maxVerticalSampling = 1;
@@ -50,13 +53,29 @@ qint64 decodingBytes(const PictureHeader& header, const QSize& size, qint64 file
 constexpr qint64 loadingBudget = qint64(64) << 20;
 constexpr qint64 decodingBudget = qint64(48) << 20;
 
-// The bytes of pixels a decoder makes at the picture's full size, before any scaling: its work.
-qint64 decodingWork(const PictureHeader& header);
+// What decoding a picture for a box of the given size costs the decoder this program hands it to,
+// in nanoseconds of processor time on an ordinary machine: an estimate from the header, by the
+// format, its bits per pixel, its palette, its compression and interlacing, never a measurement,
+// so that the same file always takes the same way. decodingCost is what does not grow with the
+// file's size; readingCost what does, as the entropy-coded or compressed data is read.
+qint64 decodingCost(const PictureHeader& header, const QSize& size, qint64 fileSize);
+qint64 readingCost(const PictureHeader& header, qint64 fileSize);
 
-// The most work a decoder is given: about a second here, as for a 48-megapixel PNG of 16 bits a
-// channel with alpha.
-constexpr qint64 mostDecodingWork = qint64(400) * 1000 * 1000;
+// The most decoding a picture is given beyond what merely reading its file costs: about a second,
+// as for a 48-megapixel PNG of 16 bits a channel with alpha.
+constexpr qint64 mostDecodingCost = qint64(1000) * 1000 * 1000;
 
-// Pictures of at most this many pixels decode in a few tens of milliseconds with every reader
-// here, so the picture command shows them before it returns; larger ones come later.
-constexpr qint64 quickPixels = qint64(4) * 1000 * 1000;
+// Pictures that cost at most this decode in a few milliseconds, so the picture command shows them
+// before it returns; others come later, off the window's thread.
+constexpr qint64 quickCost = qint64(5) * 1000 * 1000;
+
+// Whether a JPEG is read from its block means (readJpegBlockMeans) rather than by the full
+// decoder: a Huffman-coded progressive picture of 8 bits and one or three colours, with at least as
+// many blocks as pixels shown each way, or one the full decoder would take more than
+// decodingBudget for, keeping every coefficient.
+bool readsFromBlockMeans(const PictureHeader& header, const QSize& shown, qint64 fileSize);
+
+// The most blocks a picture read from its block means may have: every block's DC value is read,
+// a few nanoseconds each, so a file crafted with a bit a block would keep the reader busy for
+// seconds past this. A real photograph has a tenth of them.
+constexpr qint64 mostBlockMeans = qint64(32) * 1024 * 1024;

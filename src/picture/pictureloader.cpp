@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "picture/heifreader.h"
 #include "picture/jpegblockreader.h"
+#include "picture/picturefile.h"
 #include "picture/pictureheader.h"
 #include "picture/picturemetadata.h"
 #include "picture/scaledreaders.h"
@@ -12,46 +13,6 @@
 #include <QImageReader>
 
 namespace {
-
-// A picture file that notes when its reader asks for bytes past its end. The JPEG and GIF
-// decoders fill a cut-off file with grey or the last row and only warn, so this is how a
-// truncated file is told from a whole one.
-// Once the loading is abandoned every read fails, which ends any decoder at its next read.
-class PictureFile : public QFile {
-public:
-    PictureFile(const QString& name, const std::atomic_bool* cancelled)
-        : QFile(name)
-        , m_cancelled(cancelled)
-    {
-    }
-    bool readPastEnd() const { return m_readPastEnd; }
-    bool readShort() const { return m_readShort; }
-    // Back to the start for another decoder, as if nothing had been read.
-    void rewind()
-    {
-        seek(0);
-        m_readPastEnd = false;
-        m_readShort = false;
-    }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        if (m_cancelled && m_cancelled->load(std::memory_order_relaxed))
-            return -1;
-        const qint64 count = QFile::readData(data, maxSize);
-        if (count == 0 && maxSize > 0)
-            m_readPastEnd = true;
-        if (count >= 0 && count < maxSize)
-            m_readShort = true;
-        return count;
-    }
-
-private:
-    const std::atomic_bool* m_cancelled;
-    bool m_readPastEnd = false;
-    bool m_readShort = false;
-};
 
 bool decoderPadsCutOffFiles(const QByteArray& format)
 {
@@ -94,6 +55,16 @@ QSize sizeByQt(PictureFile& file, const QByteArray& format)
     return size;
 }
 
+// Whether decoding the picture for a box of the given size would take more memory or time than
+// loading may, as its header tells.
+bool beyondBounds(const PictureHeader& header, const QSize& size, qint64 fileSize)
+{
+    if (size.isValid() && readsFromBlockMeans(header, size, fileSize))
+        return header.blocks > mostBlockMeans;
+    return header.size.isEmpty() || decodingBytes(header, size, fileSize) > decodingBudget
+        || decodingCost(header, size, fileSize) > mostDecodingCost + readingCost(header, fileSize);
+}
+
 // Refuses, from its header alone, a picture whose decoding would take more memory or time than
 // loading may: whatever a file claims, nothing is handed to a decoder beyond those bounds.
 void checkBounds(const QString& fileName, const PictureHeader& header, const QSize& size, qint64 fileSize)
@@ -101,17 +72,24 @@ void checkBounds(const QString& fileName, const PictureHeader& header, const QSi
     if (header.size.isEmpty())
         throw Failure(
             QStringLiteral("The picture %1 cannot be read: its header gives no size.").arg(fileName));
+    if (!beyondBounds(header, size, fileSize))
+        return;
     const qint64 bytes = decodingBytes(header, size, fileSize);
-    if (bytes > decodingBudget || decodingWork(header) > mostDecodingWork)
-        throw Failure(QStringLiteral("The picture %1 is too large to show: %2 × %3 pixels would take %4 MB.")
-                          .arg(fileName)
-                          .arg(header.size.width())
-                          .arg(header.size.height())
-                          .arg(bytes >> 20));
+    // Only the block means of a progressive JPEG can be read in less than the full decoder takes,
+    // which keeps every coefficient.
+    if (bytes > decodingBudget && header.format == "jpeg" && header.progressive)
+        throw Failure(
+            QStringLiteral("The picture %1 cannot be read: it is too large to decode in its kind of data")
+                .arg(fileName));
+    throw Failure(QStringLiteral("The picture %1 is too large to show: %2 × %3 pixels would take %4 MB.")
+                      .arg(fileName)
+                      .arg(header.size.width())
+                      .arg(header.size.height())
+                      .arg(bytes >> 20));
 }
 
 // The file after the checks that need no decoder: there, a regular file, and open.
-void openPictureFile(PictureFile& file, const QString& fileName)
+void openPictureFile(QFile& source, PictureFile& file, const QString& fileName)
 {
     const QFileInfo info(fileName);
     if (!info.exists())
@@ -119,10 +97,10 @@ void openPictureFile(PictureFile& file, const QString& fileName)
     // A folder, a pipe or a device is no picture file; opening a pipe would also stop the clock.
     if (!info.isFile())
         throw Failure(QStringLiteral("%1 is not a picture file.").arg(fileName));
-    // Unbuffered, every read of the decoder reaches the file, so a read past its end shows.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // The picture file's own buffer reads it in large pieces.
+    if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !file.open())
         throw Failure(
-            QStringLiteral("The picture file %1 cannot be opened: %2").arg(fileName, file.errorString()));
+            QStringLiteral("The picture file %1 cannot be opened: %2").arg(fileName, source.errorString()));
 }
 
 // The header of the five formats this program checks itself; for another format that one of
@@ -147,8 +125,9 @@ QImage loadPicture(const QString& fileName, const QSize& size, const std::atomic
 {
     if (fileName.isEmpty())
         return {};
-    PictureFile file(fileName, cancelled);
-    openPictureFile(file, fileName);
+    QFile source(fileName);
+    PictureFile file(source, cancelled);
+    openPictureFile(source, file, fileName);
     const PictureHeader header = headerOf(file, fileName);
     const QByteArray& format = header.format;
 
@@ -160,7 +139,11 @@ QImage loadPicture(const QString& fileName, const QSize& size, const std::atomic
     const PictureMetadata metadata = metadataOf(file, format);
     const QImageIOHandler::Transformations turn = metadata.turn;
     const QSize storedSize = turn & QImageIOHandler::TransformationRotate90 ? size.transposed() : size;
-    if (format == "jpeg" && size.isValid()) {
+    if (size.isValid() && readsFromBlockMeans(header, storedSize, file.size())) {
+        if (header.blocks > mostBlockMeans)
+            throw Failure(QStringLiteral(
+                "The picture %1 cannot be read: it has more blocks than can be read in a moment")
+                              .arg(fileName));
         try {
             const QImage blocks = readJpegBlockMeans(file, storedSize);
             if (!blocks.isNull())
@@ -178,14 +161,14 @@ QImage loadPicture(const QString& fileName, const QSize& size, const std::atomic
         if (format == "png" && !header.interlaced && size.isValid()) {
             image = readPngRows(file, storedSize, cancelled);
         } else if (format == "webp" && !header.animated && size.isValid()) {
-            const uchar* data = file.map(0, file.size());
+            const uchar* data = source.map(0, source.size());
             if (!data)
-                throw Failure(file.errorString());
+                throw Failure(source.errorString());
             image = readWebpScaled(data, file.size(), storedSize, cancelled);
         } else if (format == "heif") {
-            const uchar* data = file.map(0, file.size());
+            const uchar* data = source.map(0, source.size());
             if (!data)
-                throw Failure(file.errorString());
+                throw Failure(source.errorString());
             image = readHeifScaled(data, file.size(), storedSize, cancelled);
         }
     } catch (const Failure& failure) {
@@ -227,18 +210,22 @@ QImage loadPicture(const QString& fileName, const QSize& size, const std::atomic
     return image;
 }
 
-bool loadsQuickly(const QString& fileName)
+bool loadsQuickly(const QString& fileName, const QSize& size)
 {
     if (fileName.isEmpty())
         return true;
     try {
-        PictureFile file(fileName, nullptr);
-        openPictureFile(file, fileName);
+        QFile source(fileName);
+        PictureFile file(source, nullptr);
+        openPictureFile(source, file, fileName);
         const PictureHeader header = headerOf(file, fileName);
+        // Refused from its header, without decoding.
+        if (beyondBounds(header, size, file.size()))
+            return true;
         // HEVC and AV1 take seconds for a picture that other formats decode in a moment.
         if (header.format == "heif")
             return false;
-        return qint64(header.size.width()) * header.size.height() <= quickPixels;
+        return decodingCost(header, size, file.size()) + readingCost(header, file.size()) <= quickCost;
     } catch (const Failure&) {
         // Refused without decoding.
         return true;

@@ -13,6 +13,7 @@
 // a reading abandoned through cancelled, which stops it between rows or pieces of the file.
 QImage loadPicture(const QString& fileName, const QSize& size, const std::atomic_bool* cancelled = nullptr);
 
-// Whether the file's picture loads (or is refused) quickly enough to be shown before the picture
-// command returns, told from its header alone, so that the same file always takes the same way.
-bool loadsQuickly(const QString& fileName);
+// Whether the file's picture loads (or is refused) in a few milliseconds at the size shown, so
+// that it can be shown before the picture command returns: told from what its header says decoding
+// it costs, so that the same file always takes the same way.
+bool loadsQuickly(const QString& fileName, const QSize& size);

@@ -48,7 +48,7 @@ void PictureLoading::drop()
 void PictureLoading::start(const QString& fileName, const QSize& size)
 {
     drop();
-    if (loadsQuickly(fileName)) {
+    if (loadsQuickly(fileName, size)) {
         Q_EMIT loaded(loadOrEmpty(m_loader, fileName, size, nullptr));
         return;
     }
