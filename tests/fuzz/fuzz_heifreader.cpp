@@ -23,9 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
     buffer.open(QIODevice::ReadOnly);
     const PictureHeader header = readPictureHeader(buffer);
+    const qint64 fileSize = qint64(size);
     if (header.format != "heif" || header.size.isEmpty()
-        || decodingBytes(header, shown, qint64(size)) > decodingBudget
-        || decodingWork(header) > mostDecodingWork)
+        || decodingBytes(header, shown, fileSize) > decodingBudget
+        || decodingCost(header, shown, fileSize) > mostDecodingCost + readingCost(header, fileSize))
         return 0;
     try {
         const QImage image = readHeifScaled(data, qint64(size), shown, nullptr);
