@@ -68,7 +68,8 @@ fuzzReaders() {
         -artifact_prefix=build-fuzz/ "$found" tests/fuzz/jpeg-corpus
     rm -rf "$found"
     found=$(mktemp -d)
-    build-fuzz/tests/fuzz/fuzz_heifreader -max_total_time="$heifSeconds" -timeout=10 \
+    LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+        build-fuzz/tests/fuzz/fuzz_heifreader -max_total_time="$heifSeconds" -timeout=10 \
         -rss_limit_mb=1024 -malloc_limit_mb=64 -max_len=20000 -dict=tests/fuzz/heif.dict \
         -artifact_prefix=build-fuzz/ "$found" tests/fuzz/heif-corpus
     rm -rf "$found"
