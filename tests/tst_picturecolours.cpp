@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPointF>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,6 +61,13 @@ QImage photoLike(const QSize& size)
     }
     image.setColorSpace(QColorSpace::SRgb);
     return image;
+}
+
+// Adobe RGB as PNG's gamma and chromaticity chunks give it.
+QColorSpace adobeChunks()
+{
+    return QColorSpace(QPointF(0.3127, 0.3290), QPointF(0.64, 0.33), QPointF(0.21, 0.71), QPointF(0.15, 0.06),
+        QColorSpace::TransferFunction::Gamma, float(100000.0 / 45455));
 }
 
 // The picture's numbers in another colour space, without any mark of which.
@@ -276,6 +284,17 @@ private Q_SLOTS:
         const QImage linear = storedIn(photo, QColorSpace::SRgbLinear);
         writeBytes(
             path("linear16.png"), pngWith(encoded(linear, "png"), pngChunk("gAMA", bigEndian32(100000))));
+        // Gamma 1.8, as older systems wrote, and Adobe RGB's primaries and gamma given in chunks.
+        const QColorSpace gamma18(QColorSpace::Primaries::SRgb, QColorSpace::TransferFunction::Gamma, 1.8f);
+        writeBytes(path("gamma18.png"),
+            pngWith(encoded(storedIn(photo, gamma18).convertToFormat(QImage::Format_RGB32), "png"),
+                pngChunk("gAMA", bigEndian32(55556))));
+        QByteArray adobeChromaticities;
+        for (const quint32 value : { 31270u, 32900u, 64000u, 33000u, 21000u, 71000u, 15000u, 6000u })
+            adobeChromaticities += bigEndian32(value);
+        writeBytes(path("adobe-chunks.png"),
+            pngWith(encoded(storedIn(photo, adobeChunks()), "png"),
+                pngChunk("gAMA", bigEndian32(45455)) + pngChunk("cHRM", adobeChromaticities)));
         // An sRGB chunk wins over the gamma beside it.
         writeBytes(path("srgb-chunk.png"),
             pngWith(encoded(photo, "png"),
@@ -310,6 +329,11 @@ private Q_SLOTS:
         QTest::newRow("lossy WebP with an Adobe RGB profile") << path("adobe.webp") << adobe;
         QTest::newRow("16-bit PNG with gamma 1.0")
             << path("linear16.png") << QColorSpace(QColorSpace::SRgbLinear);
+        QTest::newRow("8-bit PNG with gamma 1.8")
+            << path("gamma18.png")
+            << QColorSpace(QColorSpace::Primaries::SRgb, QColorSpace::TransferFunction::Gamma, 1.8f);
+        QTest::newRow("16-bit PNG with Adobe RGB's gamma and chromaticities")
+            << path("adobe-chunks.png") << adobeChunks();
         QTest::newRow("PNG whose sRGB chunk overrides its gamma") << path("srgb-chunk.png") << asStored;
         QTest::newRow("damaged profile") << path("damaged-profile.jpg") << asStored;
         QTest::newRow("profile missing a piece") << path("missing-piece.jpg") << asStored;

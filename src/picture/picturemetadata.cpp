@@ -122,8 +122,9 @@ QColorSpace fromPngChunks(const QByteArray& iccp, bool srgb, const QByteArray& g
         const quint32 encoding = qFromBigEndian<quint32>(gama.constData());
         if (encoding == 0)
             return {};
-        // 1 / 2.2, as most writers give it, stands for sRGB's own curve, which it approximates.
-        if (encoding < pngSrgbLikeLowest || encoding > pngSrgbLikeHighest) {
+        // 1 / 2.2 without primaries, as most writers give it, stands for sRGB's own curve, which
+        // it approximates.
+        if (chrm.size() == 32 || encoding < pngSrgbLikeLowest || encoding > pngSrgbLikeHighest) {
             transfer = QColorSpace::TransferFunction::Gamma;
             gamma = float(double(pngUnitsPerOne) / encoding);
         }
