@@ -258,18 +258,29 @@ private Q_SLOTS:
             qPrintable(shown.name()));
     }
 
-    // A 48-megapixel photograph in one piece would take more than the bounds of loading.
+    // A photograph in one piece decoded by libheif takes some five times its planes: 24 megapixels
+    // would take more memory than loading may add, 48 more time as well.
+    void refusesFromItsBoxes_data()
+    {
+        QTest::addColumn<QSize>("claimed");
+        QTest::newRow("24 megapixels") << QSize(6000, 4000);
+        QTest::newRow("48 megapixels") << QSize(8000, 6000);
+    }
+
     void refusesFromItsBoxes()
     {
-        writeBytes(path("48mp.heic"),
-            claimingSize(heifEncoded(quarters(QSize(64, 48)), Encoding()), QSize(8000, 6000)));
+        QFETCH(QSize, claimed);
+        writeBytes(
+            path("claims.heic"), claimingSize(heifEncoded(quarters(QSize(64, 48)), Encoding()), claimed));
         try {
-            loadPicture(path("48mp.heic"), shownSize);
-            QFAIL("A HEIC of 48 megapixels was not refused");
+            loadPicture(path("claims.heic"), shownSize);
+            QFAIL("The HEIC was not refused");
         } catch (const Failure& failure) {
             QVERIFY2(failure.description().startsWith(
-                         QStringLiteral("The picture %1 is too large to show: 8000 × 6000 pixels would take ")
-                             .arg(path("48mp.heic"))),
+                         QStringLiteral("The picture %1 is too large to show: %2 × %3 pixels would take ")
+                             .arg(path("claims.heic"))
+                             .arg(claimed.width())
+                             .arg(claimed.height())),
                 qPrintable(failure.description()));
         }
     }

@@ -210,10 +210,20 @@ void readMetadata(const QByteArray& bytes, const Box& meta, HeifLayout& layout)
         for (int a = 0; a < count; ++a) {
             const quint32 association = reader.read(longIndices ? 2 : 1);
             const qsizetype index = qsizetype(association & (longIndices ? 0x7FFF : 0x7F)) - 1;
-            if (item != primary || index < 0 || index >= items.size())
+            if (index < 0 || index >= items.size())
                 continue;
             const Box& property = items[index];
             Reader contents(bytes, property);
+            if (item != primary) {
+                // A tile's (or a thumbnail's) size: each is decoded whole before it is copied.
+                if (property.type == "ispe") {
+                    contents.read(4);
+                    const qint64 width = contents.read(4);
+                    const qint64 height = contents.read(4);
+                    layout.largestTile = std::max(layout.largestTile, width * height);
+                }
+                continue;
+            }
             if (property.type == "ispe") {
                 contents.read(4);
                 const quint32 width = contents.read(4);

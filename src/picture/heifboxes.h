@@ -20,8 +20,10 @@ struct HeifLayout {
     // The chroma sampling of that coding: 0 for grey, 1 for 4:2:0, 2 for 4:2:2, 3 for 4:4:4; -1
     // when no decoder configuration is found.
     int chroma = -1;
-    // Whether the picture is made of tiles, decoded one at a time into the whole.
+    // Whether the picture is made of tiles, decoded one at a time into the whole, and the pixels
+    // of the largest other picture in the file: a tile, or a thumbnail.
     bool grid = false;
+    qint64 largestTile = 0;
     // The turn of its rotation and mirror boxes, in their order.
     QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone;
 };

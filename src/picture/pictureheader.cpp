@@ -244,6 +244,7 @@ PictureHeader readPictureHeader(QIODevice& device)
             header.size = layout.size;
             header.bitsPerPixel = layout.bitsPerPixel;
             header.tiled = layout.grid;
+            header.tilePixels = layout.largestTile;
         }
     }
     device.seek(start);
@@ -285,12 +286,14 @@ qint64 decodingBytes(const PictureHeader& header, const QSize& size, qint64 file
         // The file is read whole and decoded into the planes it is coded in. A picture in one
         // piece takes the decoder's frames, its state and the library's copy besides: libheif
         // 1.15 peaks at 4.2 (HEVC) and 4.7 (AV1) times the planes for a 12-megapixel one, and
-        // copies the coded data twice. Tiles go into the whole one by one. The planes of an
-        // unknown coding are counted as 16-bit RGB with alpha.
-        const qint64 planes = pixels * (header.bitsPerPixel > 0 ? header.bitsPerPixel : 64) / 8;
-        if (header.tiled)
-            return fileSize * 2 + planes + heifDecoderBytes;
-        return fileSize * 2 + planes * 5;
+        // copies the coded data twice. Tiles take as much each, one at a time, beside the whole;
+        // libheif's own encoder writes a picture as a grid of one tile. The planes of an unknown
+        // coding are counted as 16-bit RGB with alpha.
+        const qint64 bitsPerPixel = header.bitsPerPixel > 0 ? header.bitsPerPixel : 64;
+        const qint64 planes = pixels * bitsPerPixel / 8;
+        if (!header.tiled)
+            return fileSize * 2 + planes * 5;
+        return fileSize * 2 + planes + header.tilePixels * bitsPerPixel / 8 * 5 + heifDecoderBytes;
     }
     return pixels * 8;
 }

@@ -32,8 +32,10 @@ struct PictureHeader {
     QSize frameSize;
     // BMP and PNG: bits per pixel as stored; HEIF: in the decoder's planes, 0 when not known.
     int bitsPerPixel = 0;
-    // HEIF: the picture is made of tiles, decoded one at a time into the whole.
+    // HEIF: the picture is made of tiles, decoded one at a time into the whole, the largest of
+    // them of this many pixels.
     bool tiled = false;
+    qint64 tilePixels = 0;
     // WebP.
     bool lossless = false;
     bool alpha = false;
