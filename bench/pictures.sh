@@ -39,6 +39,21 @@ make picture.bmp -depth 8 -type truecolor
 # Qt refuses GIFs and bitmaps of 48 megapixels (over its 128 MiB allocation limit): 12 megapixels too.
 make picture-4000x3000.gif -resize 4000x3000 -depth 8
 make picture-4000x3000.bmp -resize 4000x3000 -depth 8 -type truecolor
+# A camera's Adobe RGB JPEG, converted to sRGB at the size shown.
+make adobe-rgb.jpg -quality 88 -sampling-factor 2x2 -profile /usr/share/color/icc/sRGB.icc \
+    -profile /usr/share/color/icc/colord/AdobeRGB1998.icc
+# HEIC and AVIF as libheif's own encoder writes them, in one piece: 3 megapixels load, 12 are
+# refused from their boxes (libheif's decode alone would add some 75 MiB).
+heif() {
+    local name=$1 size=$2
+    shift 2
+    [[ -f $folder/$name ]] && return
+    make "picture-$size.png" -resize "$size!" -depth 8
+    heif-enc -q 60 "$@" "$folder/picture-$size.png" -o "$folder/$name" >/dev/null
+}
+heif picture-2000x1500.heic 2000x1500
+heif picture-2000x1500.avif 2000x1500 -p speed=8
+heif picture-4000x3000.heic 4000x3000
 
 out="$here/results/pictures-$label.md"
 {
@@ -47,7 +62,8 @@ out="$here/results/pictures-$label.md"
     echo "| picture (8000 × 6000 unless named) | file | median load | all loads (ms) | peak memory added |"
     echo "|---|---|---|---|---|"
     for name in progressive.jpg baseline.jpg picture.png picture.gif picture.bmp \
-        picture-4000x3000.gif picture-4000x3000.bmp; do
+        picture-4000x3000.gif picture-4000x3000.bmp adobe-rgb.jpg \
+        picture-2000x1500.heic picture-2000x1500.avif picture-4000x3000.heic; do
         if ! result=$("$bench" "$folder/$name" "$rounds" 2>&1 | tail -n 1) \
             || [[ $result != "{"* ]]; then
             echo "| $name | $(stat -c %s "$folder/$name" | numfmt --to=iec-i) | refused: $result | | |"
