@@ -77,6 +77,21 @@ with open(sys.argv[1], "wb") as out:
         out.write(segment(0xDA, bytes([1, 1, 0, 0, 0, approximation])) + scan)
     out.write(b"\xFF\xD9")
 PY
+# A camera's Adobe RGB JPEG, converted to sRGB at the size shown.
+make adobe-rgb.jpg -quality 88 -sampling-factor 2x2 -profile /usr/share/color/icc/sRGB.icc \
+    -profile /usr/share/color/icc/colord/AdobeRGB1998.icc
+# HEIC and AVIF as libheif's own encoder writes them, in one piece: 3 megapixels load, 12 are
+# refused from their boxes (libheif's decode alone would add some 75 MiB).
+heif() {
+    local name=$1 size=$2
+    shift 2
+    [[ -f $folder/$name ]] && return
+    make "picture-$size.png" -resize "$size!" -depth 8
+    heif-enc -q 60 "$@" "$folder/picture-$size.png" -o "$folder/$name" >/dev/null
+}
+heif picture-2000x1500.heic 2000x1500
+heif picture-2000x1500.avif 2000x1500 -p speed=8
+heif picture-4000x3000.heic 4000x3000
 
 out="$here/results/pictures-$label.md"
 {
@@ -86,7 +101,8 @@ out="$here/results/pictures-$label.md"
     echo "|---|---|---|---|---|"
     for name in progressive.jpg baseline.jpg picture.png picture.gif picture.bmp \
         picture-4000x3000.gif picture-4000x3000.bmp palette-1600x1200.bmp palette-rle-1600x1200.bmp \
-        zeros-20000x20000.png refined-progressive.jpg; do
+        zeros-20000x20000.png refined-progressive.jpg adobe-rgb.jpg \
+        picture-2000x1500.heic picture-2000x1500.avif picture-4000x3000.heic; do
         if ! result=$("$bench" "$folder/$name" "$rounds" 2>&1 | tail -n 1) \
             || [[ $result != "{"* ]]; then
             echo "| $name | $(stat -c %s "$folder/$name" | numfmt --to=iec-i) | refused: $result | | |"

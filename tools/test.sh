@@ -56,7 +56,7 @@ testWithSanitizers() {
 }
 
 # The settings file reader and the picture readers (the JPEG block reader, the PNG row reader, the
-# WebP reader, the header checks and the loader as a whole) under libFuzzer, built with clang: the
+# WebP reader, the header checks, the loader as a whole and the HEIF reader) under libFuzzer, built with clang: the
 # committed corpora once, then new inputs for a bounded time. SORVANE_FUZZ_SECONDS sets how long in
 # all. A picture reader may allocate no more than the 64 MiB a picture may add, whatever size a
 # file claims. Only the targets and the libraries under them are built.
@@ -65,7 +65,7 @@ fuzzReaders() {
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
     cmake --build build-fuzz -j"$(nproc)" --target fuzz_settings fuzz_jpegblockreader fuzz_pngrows fuzz_webp \
-        fuzz_pictureheader fuzz_loadpicture
+        fuzz_pictureheader fuzz_loadpicture fuzz_heifreader
     ctest --test-dir build-fuzz -L fuzz --output-on-failure
     # About two minutes in all, shared by the targets. A picture's bound is about a second of a
     # plain build's processor time and 64 MiB; the sanitizers make that a few seconds, the limit
@@ -78,6 +78,9 @@ fuzzReaders() {
     fuzzFor fuzz_webp $((total * 15 / 120)) -malloc_limit_mb=64 -max_len=20000 tests/fuzz/webp-corpus
     fuzzFor fuzz_pictureheader $((total * 15 / 120)) -malloc_limit_mb=64 -max_len=20000 tests/fuzz/picture-corpus
     fuzzFor fuzz_loadpicture $((total * 30 / 120)) -malloc_limit_mb=64 -max_len=20000 tests/fuzz/picture-corpus
+    # The AV1 decoder under libheif keeps a few bytes of a damaged file.
+    LSAN_OPTIONS="suppressions=$PWD/tests/common/lsan.supp:print_suppressions=0" \
+        fuzzFor fuzz_heifreader 20 -malloc_limit_mb=64 -max_len=20000 -dict=tests/fuzz/heif.dict tests/fuzz/heif-corpus
 }
 
 # Runs one fuzz target for some seconds from its corpus, new inputs going to a scratch folder.
@@ -89,6 +92,12 @@ fuzzFor() {
     echo "--- $target, $seconds s"
     "build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=1024 \
         -artifact_prefix=build-fuzz/ "$found" "$@"
+    rm -rf "$found"
+    found=$(mktemp -d)
+    LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+        build-fuzz/tests/fuzz/fuzz_heifreader -max_total_time="$heifSeconds" -timeout=10 \
+        -rss_limit_mb=1024 -malloc_limit_mb=64 -max_len=20000 -dict=tests/fuzz/heif.dict \
+        -artifact_prefix=build-fuzz/ "$found" tests/fuzz/heif-corpus
     rm -rf "$found"
 }
 

@@ -29,18 +29,62 @@ std::vector<AreaShrinker::Share> AreaShrinker::sharesOf(int sourceLength, int re
     return shares;
 }
 
+namespace {
+
+struct Channels {
+    float red;
+    float green;
+    float blue;
+    int alpha;
+};
+
+Channels channelsOf(QRgb pixel)
+{
+    return { float(qRed(pixel)), float(qGreen(pixel)), float(qBlue(pixel)), qAlpha(pixel) };
+}
+
+Channels channelsOf(QRgba64 pixel)
+{
+    return { float(pixel.red()), float(pixel.green()), float(pixel.blue()), pixel.alpha() };
+}
+
+template <typename Pixel> constexpr int levelsOf = sizeof(Pixel) == 8 ? 65535 : 255;
+
+QRgb pixelOf(int red, int green, int blue, int alpha, QRgb)
+{
+    return qRgba(red, green, blue, alpha);
+}
+
+QRgba64 pixelOf(int red, int green, int blue, int alpha, QRgba64)
+{
+    return qRgba64(quint16(red), quint16(green), quint16(blue), quint16(alpha));
+}
+
+} // namespace
+
 void AreaShrinker::addRow(int y, const QRgb* pixels)
 {
+    add(y, pixels);
+}
+
+void AreaShrinker::addRow(int y, const QRgba64* pixels)
+{
+    add(y, pixels);
+}
+
+template <typename Pixel> void AreaShrinker::add(int y, const Pixel* pixels)
+{
+    constexpr int levels = levelsOf<Pixel>;
+    m_levels = float(levels);
     std::fill(m_row.begin(), m_row.end(), 0.0f);
     for (size_t x = 0; x < m_columns.size(); ++x) {
-        const QRgb pixel = pixels[x];
-        const int alpha = qAlpha(pixel);
-        float red = float(qRed(pixel));
-        float green = float(qGreen(pixel));
-        float blue = float(qBlue(pixel));
-        if (alpha != 255) {
+        const auto [channelRed, channelGreen, channelBlue, alpha] = channelsOf(pixels[x]);
+        float red = channelRed;
+        float green = channelGreen;
+        float blue = channelBlue;
+        if (alpha != levels) {
             m_alpha = true;
-            const float opacity = float(alpha) / 255.0f;
+            const float opacity = float(alpha) / float(levels);
             red *= opacity;
             green *= opacity;
             blue *= opacity;
@@ -71,17 +115,31 @@ void AreaShrinker::addRow(int y, const QRgb* pixels)
 
 QImage AreaShrinker::result() const
 {
-    QImage image(m_result, m_alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    return resultIn<QRgb>(QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage AreaShrinker::deepResult() const
+{
+    return resultIn<QRgba64>(QImage::Format_RGBX64, QImage::Format_RGBA64_Premultiplied);
+}
+
+template <typename Pixel>
+QImage AreaShrinker::resultIn(QImage::Format opaque, QImage::Format translucent) const
+{
+    QImage image(m_result, m_alpha ? translucent : opaque);
     if (image.isNull())
         return image;
-    const auto channel = [](float value) { return std::clamp(int(std::lround(value)), 0, 255); };
+    constexpr int levels = levelsOf<Pixel>;
+    const float scale = float(levels) / m_levels;
+    const auto channel
+        = [scale](float value) { return std::clamp(int(std::lround(value * scale)), 0, levelsOf<Pixel>); };
     for (int y = 0; y < m_result.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        auto* line = reinterpret_cast<Pixel*>(image.scanLine(y));
         const float* sum = &m_sums[size_t(y) * m_row.size()];
         for (int x = 0; x < m_result.width(); ++x, sum += 4) {
-            const int alpha = m_alpha ? channel(sum[3]) : 255;
-            line[x] = qRgba(std::min(channel(sum[2]), alpha), std::min(channel(sum[1]), alpha),
-                std::min(channel(sum[0]), alpha), alpha);
+            const int alpha = m_alpha ? channel(sum[3]) : levels;
+            line[x] = pixelOf(std::min(channel(sum[2]), alpha), std::min(channel(sum[1]), alpha),
+                std::min(channel(sum[0]), alpha), alpha, Pixel());
         }
     }
     return image;

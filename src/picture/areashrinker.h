@@ -14,9 +14,14 @@ public:
 
     // A row of the source, top row first, in 32-bit pixels of Qt's ARGB32 (not premultiplied).
     void addRow(int y, const QRgb* pixels);
+    // The same in 16 bits a channel, of Qt's RGBA64 (not premultiplied). All rows of one kind.
+    void addRow(int y, const QRgba64* pixels);
 
     // Premultiplied when the source had any alpha, otherwise RGB32.
     QImage result() const;
+    // The same in 16 bits a channel (RGBA64 premultiplied or RGBX64): the mean of many pixels
+    // keeps its precision for a conversion of its colours.
+    QImage deepResult() const;
 
     static QSize resultSize(const QSize& source, const QSize& wanted)
     {
@@ -32,6 +37,8 @@ private:
         float toNext;
     };
     static std::vector<Share> sharesOf(int sourceLength, int resultLength);
+    template <typename Pixel> void add(int y, const Pixel* pixels);
+    template <typename Pixel> QImage resultIn(QImage::Format opaque, QImage::Format translucent) const;
 
     QSize m_result;
     std::vector<Share> m_columns;
@@ -39,4 +46,6 @@ private:
     std::vector<float> m_row;
     std::vector<float> m_sums;
     bool m_alpha = false;
+    // The largest level of a channel in the rows given: 255 or 65535.
+    float m_levels = 255;
 };

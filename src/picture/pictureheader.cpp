@@ -1,5 +1,6 @@
 #include "picture/pictureheader.h"
 
+#include "picture/heifboxes.h"
 #include "picture/jpegmarkers.h"
 
 #include <QIODevice>
@@ -230,6 +231,9 @@ void readWebp(QIODevice& device, PictureHeader& header)
     }
 }
 
+// What a HEIF decoder holds beside the picture: its state and a tile or two.
+constexpr qint64 heifDecoderBytes = qint64(8) << 20;
+
 qint64 pixelsOf(const QSize& size)
 {
     return qint64(size.width()) * size.height();
@@ -283,6 +287,15 @@ PictureHeader readPictureHeader(QIODevice& device)
     } else if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") {
         header.format = "webp";
         readWebp(device, header);
+    } else if (head.mid(4, 4) == "ftyp") {
+        const HeifLayout layout = readHeifLayout(device);
+        if (layout.isHeif) {
+            header.format = "heif";
+            header.size = layout.size;
+            header.bitsPerPixel = layout.bitsPerPixel;
+            header.tiled = layout.grid;
+            header.tilePixels = layout.largestTile;
+        }
     }
     device.seek(start);
     return header;
@@ -322,6 +335,19 @@ qint64 decodingBytes(const PictureHeader& header, const QSize& size, qint64 file
             return fileSize + pixels * 4 + qint64(header.size.width()) * 4 * 32;
         return fileSize + (header.alpha ? pixels : 0) + qint64(header.size.width()) * 64
             + (size.isValid() ? pixelsOf(size) : pixels) * 4;
+    }
+    if (header.format == "heif") {
+        // The file is read whole and decoded into the planes it is coded in. A picture in one
+        // piece takes the decoder's frames, its state and the library's copy besides: libheif
+        // 1.15 peaks at 4.2 (HEVC) and 4.7 (AV1) times the planes for a 12-megapixel one, and
+        // copies the coded data twice. Tiles take as much each, one at a time, beside the whole;
+        // libheif's own encoder writes a picture as a grid of one tile. The planes of an unknown
+        // coding are counted as 16-bit RGB with alpha.
+        const qint64 bitsPerPixel = header.bitsPerPixel > 0 ? header.bitsPerPixel : 64;
+        const qint64 planes = pixels * bitsPerPixel / 8;
+        if (!header.tiled)
+            return fileSize * 2 + planes * 5;
+        return fileSize * 2 + planes + header.tilePixels * bitsPerPixel / 8 * 5 + heifDecoderBytes;
     }
     return pixels * 8;
 }
@@ -409,6 +435,10 @@ qint64 decodingCost(const PictureHeader& header, const QSize& size, qint64 fileS
             return pixels * 20;
         return pixels * (header.lossless ? 15 : 3);
     }
+    // HEVC and AV1 rebuild, filter and hand over every pixel, and the colours are converted
+    // here as the rows are shrunk.
+    if (header.format == "heif")
+        return pixels * 40;
     return pixels * 30;
 }
 
@@ -421,6 +451,9 @@ qint64 readingCost(const PictureHeader& header, qint64 fileSize)
     // it inflates to cost more than its file accounts for, as in a picture of zeros.
     if (header.format == "png")
         return fileSize * 16;
+    // HEVC's and AV1's arithmetic-coded data: a 12-megapixel HEIC of 4.7 MB takes libheif 1.2 s.
+    if (header.format == "heif")
+        return fileSize * 150;
     return fileSize;
 }
 

@@ -10,7 +10,7 @@ class QIODevice;
 // What a picture file's header says about the picture and what decoding it will cost, read
 // before any decoder is given the file.
 struct PictureHeader {
-    // "jpeg", "png", "gif", "bmp" or "webp"; empty for a file of another kind.
+    // "jpeg", "png", "gif", "bmp", "webp" or "heif" (HEIC and AVIF); empty for a file of another kind.
     QByteArray format;
     // The stored picture's size; empty when the header does not say or says nothing sensible.
     QSize size;
@@ -34,8 +34,12 @@ struct PictureHeader {
     qint64 frameStart = 0;
     bool frameColourTable = false;
     int frameColourTableBits = 0;
-    // BMP and PNG: bits per pixel as stored.
+    // BMP and PNG: bits per pixel as stored; HEIF: in the decoder's planes, 0 when not known.
     int bitsPerPixel = 0;
+    // HEIF: the picture is made of tiles, decoded one at a time into the whole, the largest of
+    // them of this many pixels.
+    bool tiled = false;
+    qint64 tilePixels = 0;
     // WebP.
     bool lossless = false;
     bool alpha = false;

@@ -1,15 +1,16 @@
 #include "picture/pictureloader.h"
 
 #include "core/failure.h"
+#include "picture/heifreader.h"
 #include "picture/jpegblockreader.h"
 #include "picture/picturefile.h"
 #include "picture/pictureheader.h"
+#include "picture/picturemetadata.h"
 #include "picture/scaledreaders.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QTransform>
 
 namespace {
 
@@ -21,29 +22,27 @@ bool decoderPadsCutOffFiles(const QByteArray& format)
     return format == "jpeg" || format == "gif";
 }
 
-// The JPEG's EXIF orientation, read from its header.
-QImageIOHandler::Transformations transformationOf(PictureFile& file, const QByteArray& format)
+// The colours and the turn the file gives: a JPEG's EXIF orientation as Qt's reader reads it.
+PictureMetadata metadataOf(PictureFile& file, const QByteArray& format)
 {
-    if (format != "jpeg")
-        return QImageIOHandler::TransformationNone;
-    QImageIOHandler::Transformations turn;
-    {
-        QImageReader header(&file, format);
-        header.setAutoDetectImageFormat(false);
-        turn = header.transformation();
-    }
+    PictureMetadata metadata = readPictureMetadata(file, format);
     file.rewind();
-    return turn;
+    if (format == "jpeg") {
+        {
+            QImageReader header(&file, format);
+            header.setAutoDetectImageFormat(false);
+            metadata.turn = header.transformation();
+        }
+        file.rewind();
+    }
+    return metadata;
 }
 
-// Turns a picture upright as the reader would: mirrored first, then a quarter turn clockwise.
-QImage upright(const QImage& stored, QImageIOHandler::Transformations turn)
+// The formats whose colours this program reads from the file itself; the HEIF reader and Qt's
+// readers give those of the others with the picture.
+bool hasOwnMetadata(const QByteArray& format)
 {
-    QImage image = stored.mirrored(
-        turn & QImageIOHandler::TransformationMirror, turn & QImageIOHandler::TransformationFlip);
-    if (turn & QImageIOHandler::TransformationRotate90)
-        image = image.transformed(QTransform().rotate(90));
-    return image;
+    return format == "jpeg" || format == "png" || format == "webp";
 }
 
 // The picture's size by Qt's handler for a format this program does not check itself.
@@ -139,7 +138,9 @@ QImage loadPicture(const QString& fileName, const QSize& size, const std::atomic
     // a JPEG is then decoded at an eighth of its size at most, a large progressive one is read
     // from its DC scans as block means, and a PNG or WebP is shrunk as its rows come. The picture is
     // scaled before it is turned upright, so a picture stored on its side is asked for on its side.
-    const QImageIOHandler::Transformations turn = transformationOf(file, format);
+    // Its colours are converted to the screen's once it has the size shown, where that is cheap.
+    const PictureMetadata metadata = metadataOf(file, format);
+    const QImageIOHandler::Transformations turn = metadata.turn;
     const QSize storedSize = turn & QImageIOHandler::TransformationRotate90 ? size.transposed() : size;
     if (size.isValid() && readsFromBlockMeans(header, storedSize, file.size())) {
         if (header.blocks > mostBlockMeans)
@@ -149,7 +150,7 @@ QImage loadPicture(const QString& fileName, const QSize& size, const std::atomic
         try {
             const QImage blocks = readJpegBlockMeans(file, storedSize);
             if (!blocks.isNull())
-                return upright(blocks, turn);
+                return inSrgb(upright(blocks, turn), metadata.colourSpace);
         } catch (const Failure& failure) {
             throw Failure(
                 QStringLiteral("The picture %1 cannot be read: %2").arg(fileName, failure.description()));
@@ -175,6 +176,11 @@ QImage loadPicture(const QString& fileName, const QSize& size, const std::atomic
             if (!data)
                 throw Failure(source.errorString());
             image = readWebpScaled(data, file.size(), storedSize, cancelled);
+        } else if (format == "heif") {
+            const uchar* data = source.map(0, source.size());
+            if (!data)
+                throw Failure(source.errorString());
+            image = readHeifScaled(data, file.size(), storedSize, cancelled);
         }
     } catch (const Failure& failure) {
         throw Failure(
@@ -183,7 +189,7 @@ QImage loadPicture(const QString& fileName, const QSize& size, const std::atomic
     if (image.isNull()) {
         QImageReader reader(&file, format);
         reader.setAutoDetectImageFormat(false);
-        reader.setAutoTransform(true);
+        reader.setAutoTransform(!hasOwnMetadata(format));
         // The checks above keep within this; it stands for a handler that allocates more than its
         // header let them see.
         reader.setAllocationLimit(int(loadingBudget >> 20));
@@ -199,14 +205,16 @@ QImage loadPicture(const QString& fileName, const QSize& size, const std::atomic
         // the rest of the picture unwritten; a row it asked for and did not get is a cut-off file.
         if (file.readShort() && format == "bmp")
             throw Failure(QStringLiteral("The picture file %1 is cut off.").arg(fileName));
-    } else {
-        image = upright(image, turn);
     }
+    // Qt's readers give the colours of the formats this program does not read itself.
+    const QColorSpace colours = hasOwnMetadata(format) ? metadata.colourSpace : image.colorSpace();
+    image = upright(image, turn);
     if (cancelled && cancelled->load())
         throw Failure(QStringLiteral("The loading of %1 was abandoned.").arg(fileName));
     // Shrunk rows are no larger than the picture; a box larger than it is filled smoothly.
     if (size.isValid() && image.size() != size)
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image = inSrgb(image, colours);
 
     // Formats that paint without a conversion.
     image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
@@ -225,6 +233,9 @@ bool loadsQuickly(const QString& fileName, const QSize& size)
         // Refused from its header, without decoding.
         if (beyondBounds(header, size, file.size()))
             return true;
+        // HEVC and AV1 take seconds for a picture that other formats decode in a moment.
+        if (header.format == "heif")
+            return false;
         return decodingCost(header, size, file.size()) + readingCost(header, file.size()) <= quickCost;
     } catch (const Failure&) {
         // Refused without decoding.

@@ -28,7 +28,9 @@ struct PngReading {
     QIODevice* device = nullptr;
     AreaShrinker* shrinker = nullptr;
     png_bytep row = nullptr;
-    size_t rowBytes = 0;
+    // A pixel of 4 channels of 8 bits, or of 16 bits for a picture stored in 16.
+    size_t width = 0;
+    bool deep = false;
     const std::atomic_bool* cancelled = nullptr;
     bool wasCancelled = false;
     char message[256] = {};
@@ -52,16 +54,23 @@ void pngWarning(png_structp, png_const_charp)
 {
 }
 
-// Every format of PNG comes out as 8-bit ARGB32 pixels; a 16-bit one is rounded to 8 bits.
+// Every format of PNG comes out as 8-bit ARGB32 pixels, or as RGBA64 pixels when it has 16 bits
+// a channel, whose precision a conversion of its colours needs where the values are linear.
 bool readPngRowsInto(png_structp png, png_infop info, PngReading& reading)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_read_info(png, info);
     png_set_expand(png);
-    png_set_scale_16(png);
     png_set_gray_to_rgb(png);
-    if (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+    reading.deep = png_get_bit_depth(png, info) == 16;
+    const bool littleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    if (reading.deep) {
+        // Qt's RGBA64 holds red, green, blue and alpha in that order, each in the machine's order.
+        if (littleEndian)
+            png_set_swap(png);
+        png_set_filler(png, 0xFFFF, PNG_FILLER_AFTER);
+    } else if (littleEndian) {
         png_set_bgr(png);
         png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     } else {
@@ -69,7 +78,7 @@ bool readPngRowsInto(png_structp png, png_infop info, PngReading& reading)
         png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
     }
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != reading.rowBytes
+    if (png_get_rowbytes(png, info) != reading.width * (reading.deep ? 8 : 4)
         || png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
         png_error(png, "the rows are not as the header said");
     const png_uint_32 height = png_get_image_height(png, info);
@@ -79,7 +88,10 @@ bool readPngRowsInto(png_structp png, png_infop info, PngReading& reading)
             return false;
         }
         png_read_row(png, reading.row, nullptr);
-        reading.shrinker->addRow(int(y), reinterpret_cast<const QRgb*>(reading.row));
+        if (reading.deep)
+            reading.shrinker->addRow(int(y), reinterpret_cast<const QRgba64*>(reading.row));
+        else
+            reading.shrinker->addRow(int(y), reinterpret_cast<const QRgb*>(reading.row));
     }
     // Up to the end chunk, so that a file cut off after its pixels is refused like any other.
     png_read_end(png, nullptr);
@@ -113,13 +125,13 @@ QImage readPngRows(QIODevice& device, const QSize& size, const std::atomic_bool*
         throw Failure(QStringLiteral("the header gives no size"));
     const QSize stored { static_cast<int>(width), static_cast<int>(height) };
     AreaShrinker shrinker(stored, AreaShrinker::resultSize(stored, size));
-    std::vector<QRgb> row(width);
+    std::vector<QRgba64> row(width);
 
     PngReading reading;
     reading.device = &device;
     reading.shrinker = &shrinker;
     reading.row = reinterpret_cast<png_bytep>(row.data());
-    reading.rowBytes = size_t(width) * 4;
+    reading.width = width;
     reading.cancelled = cancelled;
     png_set_read_fn(png, &reading, pngRead);
     png_set_error_fn(png, &reading, pngError, pngWarning);
@@ -130,7 +142,7 @@ QImage readPngRows(QIODevice& device, const QSize& size, const std::atomic_bool*
             throw Failure(QStringLiteral("the reading was abandoned"));
         throw Failure(QString::fromUtf8(reading.message));
     }
-    return shrinker.result();
+    return shrinker.deepResult();
 }
 
 QImage readWebpScaled(const uchar* data, qint64 length, const QSize& size, const std::atomic_bool* cancelled)

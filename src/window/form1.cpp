@@ -273,8 +273,14 @@ void Form1::followScreen()
 
 void Form1::Form_Load()
 {
-    LoadSettings(
-        m_state, m_settingsPath, [this](const QString& fileName) { return loadPictureForImage1(fileName); });
+    // A picture that takes time to decode (a large one, or any HEIC or AVIF) comes later from a
+    // worker thread, as after the picture command, while the window shows and the clock ticks.
+    LoadSettings(m_state, m_settingsPath, [this](const QString& fileName) {
+        if (loadsQuickly(fileName, Image1->pictureSize()))
+            return loadPictureForImage1(fileName);
+        m_pictureLoading.start(fileName, Image1->pictureSize());
+        return Picture();
+    });
     m_choiceSaving.remember(m_state);
     m_dateCaption.update(QDate::currentDate(), m_locale);
     m_state.Label2.Caption = m_dateCaption.text();

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -358,6 +359,34 @@ private Q_SLOTS:
             QCOMPARE(shot.pixelColor(321, y), face);
         for (int x = 0; x < 322; x += 20)
             QCOMPARE(shot.pixelColor(x, 241), face);
+    }
+
+    // A phone's HEIC takes time to decode whatever its size: at the start it comes later, from a
+    // worker thread, and the window is there before it.
+    void slowPictureAtTheStartComesLater()
+    {
+        const QString png = writeHalvesPicture(m_folder.path());
+        const QString heic = m_folder.filePath(QStringLiteral("halves.heic"));
+        QProcess encoder;
+        encoder.start(QStringLiteral("heif-enc"),
+            { QStringLiteral("-q"), QStringLiteral("90"), png, QStringLiteral("-o"), heic });
+        QVERIFY2(
+            encoder.waitForFinished(60000) && encoder.exitCode() == 0, "heif-enc could not write the HEIC");
+        WindowState saved;
+        saved.CommonDialog1.FileName = heic;
+        SaveSettings(saved, settingsPath());
+
+        Form1 window(settingsPath());
+        QVERIFY(!window.state().Image1Picture || window.state().Image1Picture->isNull());
+        QTRY_VERIFY(window.state().Image1Picture && !window.state().Image1Picture->isNull());
+        const QImage shot = window.grab().toImage();
+        // Within the loss of its coding.
+        const auto near = [](const QColor& seen, const QColor& wanted) {
+            return qAbs(seen.red() - wanted.red()) <= 8 && qAbs(seen.green() - wanted.green()) <= 8
+                && qAbs(seen.blue() - wanted.blue()) <= 8;
+        };
+        QVERIFY2(near(shot.pixelColor(100, 200), red), qPrintable(shot.pixelColor(100, 200).name()));
+        QVERIFY2(near(shot.pixelColor(220, 200), blue), qPrintable(shot.pixelColor(220, 200).name()));
     }
 
     void captionsPaintOnlyTheirLetters()

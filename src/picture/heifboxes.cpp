@@ -1,0 +1,296 @@
+#include "picture/heifboxes.h"
+
+#include <QIODevice>
+#include <QList>
+#include <QtEndian>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// The metadata box of a real file is a few kilobytes; a larger one is not read.
+constexpr qint64 largestMetadata = qint64(4) << 20;
+// Bounds the walk through a file of nothing but empty boxes.
+constexpr int mostBoxes = 4096;
+
+const QList<QByteArray> brands { "heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1", "avif",
+    "avis" };
+
+// A box inside a piece of bytes: its type and where its contents lie.
+struct Box {
+    QByteArray type;
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+// The boxes one after another in bytes [from, to); stops at one that runs past the end.
+QList<Box> boxesIn(const QByteArray& bytes, qsizetype from, qsizetype to)
+{
+    QList<Box> boxes;
+    qsizetype at = from;
+    while (at + 8 <= to && boxes.size() < mostBoxes) {
+        qint64 size = qFromBigEndian<quint32>(bytes.constData() + at);
+        qsizetype header = 8;
+        if (size == 1) {
+            if (at + 16 > to)
+                break;
+            size = qint64(qFromBigEndian<quint64>(bytes.constData() + at + 8));
+            header = 16;
+        } else if (size == 0) {
+            size = to - at;
+        }
+        if (size < header || size > to - at)
+            break;
+        boxes.append({ bytes.mid(at + 4, 4), at + header, at + qsizetype(size) });
+        at += qsizetype(size);
+    }
+    return boxes;
+}
+
+const Box* find(const QList<Box>& boxes, const char* type)
+{
+    const auto found
+        = std::find_if(boxes.begin(), boxes.end(), [type](const Box& box) { return box.type == type; });
+    return found == boxes.end() ? nullptr : &*found;
+}
+
+// Reads big-endian numbers from a box's contents; reads past its end give 0 and note it.
+class Reader {
+public:
+    Reader(const QByteArray& bytes, const Box& box)
+        : m_bytes(bytes)
+        , m_at(box.start)
+        , m_end(box.end)
+    {
+    }
+    quint32 read(int size)
+    {
+        if (m_at + size > m_end) {
+            m_short = true;
+            m_at = m_end;
+            return 0;
+        }
+        quint32 value = 0;
+        for (int i = 0; i < size; ++i)
+            value = value << 8 | quint8(m_bytes[m_at + i]);
+        m_at += size;
+        return value;
+    }
+    bool isShort() const { return m_short; }
+    qsizetype at() const { return m_at; }
+
+private:
+    const QByteArray& m_bytes;
+    qsizetype m_at;
+    qsizetype m_end;
+    bool m_short = false;
+};
+
+// The picture's turn in the order of its boxes, as a 2 × 2 matrix on (x, y) with y downwards.
+using Matrix = std::array<int, 4>;
+
+Matrix times(const Matrix& a, const Matrix& b)
+{
+    return { a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2],
+        a[2] * b[1] + a[3] * b[3] };
+}
+
+constexpr Matrix identity { 1, 0, 0, 1 };
+constexpr Matrix mirror { -1, 0, 0, 1 };
+constexpr Matrix flip { 1, 0, 0, -1 };
+constexpr Matrix clockwise { 0, -1, 1, 0 };
+constexpr Matrix anticlockwise { 0, 1, -1, 0 };
+
+// Qt's turns mirror or flip first, then turn a quarter clockwise.
+QImageIOHandler::Transformations transformationOf(const Matrix& turn)
+{
+    for (int bits = 0; bits < 8; ++bits) {
+        const auto candidate = QImageIOHandler::Transformations(bits);
+        Matrix matrix = identity;
+        if (candidate & QImageIOHandler::TransformationMirror)
+            matrix = times(mirror, matrix);
+        if (candidate & QImageIOHandler::TransformationFlip)
+            matrix = times(flip, matrix);
+        if (candidate & QImageIOHandler::TransformationRotate90)
+            matrix = times(clockwise, matrix);
+        if (matrix == turn)
+            return candidate;
+    }
+    return QImageIOHandler::TransformationNone;
+}
+
+// The bits a pixel of a coded picture takes by its decoder configuration, and the bits of a sample.
+int bitsPerPixelOf(const QByteArray& bytes, const Box& box, int& sampleBits, int& chroma)
+{
+    const QByteArray config = bytes.mid(box.start, box.end - box.start);
+    int depth = 8;
+    // Samples of all planes for every four pixels.
+    int samples = 0;
+    if (box.type == "hvcC" && config.size() >= 19) {
+        chroma = quint8(config[16]) & 3;
+        depth = 8 + std::max(quint8(config[17]) & 7, quint8(config[18]) & 7);
+        samples = std::array<int, 4> { 4, 6, 8, 12 }[size_t(chroma)];
+    } else if (box.type == "av1C" && config.size() >= 3) {
+        const int flags = quint8(config[2]);
+        depth = (flags & 0x40) ? ((flags & 0x20) ? 12 : 10) : 8;
+        const bool monochrome = flags & 0x10;
+        const int across = (flags & 0x08) ? 2 : 1;
+        const int down = (flags & 0x04) ? 2 : 1;
+        samples = monochrome ? 4 : 4 + 2 * 4 / (across * down);
+        chroma = monochrome ? 0 : across * down == 4 ? 1 : across * down == 2 ? 2 : 3;
+    } else {
+        return 0;
+    }
+    sampleBits = depth > 8 ? 16 : 8;
+    return samples * sampleBits / 4;
+}
+
+void readMetadata(const QByteArray& bytes, const Box& meta, HeifLayout& layout)
+{
+    // A full box: version and flags come first.
+    const QList<Box> boxes = boxesIn(bytes, meta.start + 4, meta.end);
+    quint32 primary = 0;
+    if (const Box* pitm = find(boxes, "pitm")) {
+        Reader reader(bytes, *pitm);
+        const int version = int(reader.read(4) >> 24);
+        primary = reader.read(version == 0 ? 2 : 4);
+    }
+    if (const Box* iinf = find(boxes, "iinf")) {
+        Reader reader(bytes, *iinf);
+        const int version = int(reader.read(4) >> 24);
+        reader.read(version == 0 ? 2 : 4);
+        for (const Box& infe : boxesIn(bytes, reader.at(), iinf->end)) {
+            Reader entry(bytes, infe);
+            const int entryVersion = int(entry.read(4) >> 24);
+            if (infe.type != "infe" || entryVersion < 2)
+                continue;
+            const quint32 item = entry.read(entryVersion == 2 ? 2 : 4);
+            entry.read(2);
+            const quint32 type = entry.read(4);
+            if (item == primary && !entry.isShort())
+                layout.grid = type == 0x67726964; // "grid"
+        }
+    }
+    const Box* iprp = find(boxes, "iprp");
+    if (!iprp)
+        return;
+    const QList<Box> properties = boxesIn(bytes, iprp->start, iprp->end);
+    const Box* ipco = find(properties, "ipco");
+    const Box* ipma = find(properties, "ipma");
+    if (!ipco || !ipma)
+        return;
+    const QList<Box> items = boxesIn(bytes, ipco->start, ipco->end);
+    // The largest of the coded pictures' configurations, and an alpha plane at the largest depth.
+    bool alpha = false;
+    int sampleBits = 8;
+    for (const Box& item : items) {
+        int bits = 8;
+        int chroma = -1;
+        const int bitsPerPixel = bitsPerPixelOf(bytes, item, bits, chroma);
+        if (bitsPerPixel > layout.bitsPerPixel) {
+            layout.bitsPerPixel = bitsPerPixel;
+            layout.chroma = chroma;
+        }
+        sampleBits = std::max(sampleBits, bits);
+        alpha = alpha || item.type == "auxC";
+    }
+    if (alpha)
+        layout.bitsPerPixel += sampleBits;
+
+    Reader reader(bytes, *ipma);
+    const quint32 versionAndFlags = reader.read(4);
+    const bool longIds = (versionAndFlags >> 24) >= 1;
+    const bool longIndices = versionAndFlags & 1;
+    const quint32 entries = reader.read(4);
+    Matrix turn = identity;
+    for (quint32 e = 0; e < entries && !reader.isShort(); ++e) {
+        const quint32 item = reader.read(longIds ? 4 : 2);
+        const int count = int(reader.read(1));
+        for (int a = 0; a < count; ++a) {
+            const quint32 association = reader.read(longIndices ? 2 : 1);
+            const qsizetype index = qsizetype(association & (longIndices ? 0x7FFF : 0x7F)) - 1;
+            if (index < 0 || index >= items.size())
+                continue;
+            const Box& property = items[index];
+            Reader contents(bytes, property);
+            if (item != primary) {
+                // A tile's (or a thumbnail's) size: each is decoded whole before it is copied.
+                if (property.type == "ispe") {
+                    contents.read(4);
+                    const qint64 width = contents.read(4);
+                    const qint64 height = contents.read(4);
+                    layout.largestTile = std::max(layout.largestTile, width * height);
+                }
+                continue;
+            }
+            if (property.type == "ispe") {
+                contents.read(4);
+                const quint32 width = contents.read(4);
+                const quint32 height = contents.read(4);
+                if (!contents.isShort() && width > 0 && height > 0 && width <= 0x7FFFFFFF
+                    && height <= 0x7FFFFFFF)
+                    layout.size = QSize(int(width), int(height));
+            } else if (property.type == "irot") {
+                // Quarter turns anticlockwise.
+                for (quint32 quarter = contents.read(1) & 3; quarter > 0; --quarter)
+                    turn = times(anticlockwise, turn);
+            } else if (property.type == "imir") {
+                // As libheif writes and reads it: axis 1 changes left and right, 0 top and bottom.
+                turn = times((contents.read(1) & 1) ? mirror : flip, turn);
+            }
+        }
+    }
+    layout.turn = transformationOf(turn);
+}
+
+} // namespace
+
+HeifLayout readHeifLayout(QIODevice& device)
+{
+    HeifLayout layout;
+    const qint64 start = device.pos();
+    const QByteArray head = device.peek(64);
+    if (head.size() < 12 || head.mid(4, 4) != "ftyp") {
+        device.seek(start);
+        return layout;
+    }
+    const qint64 typeSize = qFromBigEndian<quint32>(head.constData());
+    const QByteArray fileType = device.read(std::clamp<qint64>(typeSize, 12, 4096));
+    for (qsizetype at = 8; at + 4 <= fileType.size(); at += 4) {
+        // The minor version between the major brand and the compatible ones is no brand.
+        if (at != 12 && brands.contains(fileType.mid(at, 4)))
+            layout.isHeif = true;
+    }
+    if (!layout.isHeif) {
+        device.seek(start);
+        return layout;
+    }
+    qint64 at = start + typeSize;
+    for (int box = 0; box < mostBoxes && device.seek(at); ++box) {
+        const QByteArray header = device.read(16);
+        if (header.size() < 8)
+            break;
+        qint64 size = qFromBigEndian<quint32>(header.constData());
+        qint64 headerSize = 8;
+        if (size == 1 && header.size() == 16) {
+            size = qint64(qFromBigEndian<quint64>(header.constData() + 8));
+            headerSize = 16;
+        } else if (size == 0) {
+            size = device.size() - at;
+        }
+        if (size < headerSize)
+            break;
+        if (header.mid(4, 4) == "meta") {
+            if (size > largestMetadata || !device.seek(at))
+                break;
+            const QByteArray bytes = device.read(size);
+            if (bytes.size() == size)
+                readMetadata(bytes, { QByteArray("meta"), qsizetype(headerSize), qsizetype(size) }, layout);
+            break;
+        }
+        at += size;
+    }
+    device.seek(start);
+    return layout;
+}

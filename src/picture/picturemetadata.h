@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColorSpace>
+#include <QImage>
+#include <QImageIOHandler>
+
+class QIODevice;
+
+// What a picture file says beside its pixels: the colours its numbers stand for, and how the
+// stored picture is turned to be seen upright.
+struct PictureMetadata {
+    // Invalid when the file names no colours, or ones that cannot be converted: shown as stored.
+    QColorSpace colourSpace;
+    QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone;
+};
+
+// Reads the colour profile of a JPEG (APP2), a PNG (iCCP, or sRGB, gAMA and cHRM) or a WebP (ICCP)
+// and the EXIF orientation of a PNG (eXIf) or a WebP (EXIF), or the turn of a HEIF's boxes, from
+// the device's start; leaves the position there. A HEIF's colours come with its decoding. A damaged or
+// unsupported profile gives an invalid colour space, never a failure. A JPEG's orientation is left to Qt's
+// reader of it.
+PictureMetadata readPictureMetadata(QIODevice& device, const QByteArray& format);
+
+// The colour space of an ICC profile of RGB colours; invalid for any other, damaged or not.
+QColorSpace colourSpaceOfProfile(const QByteArray& profile);
+
+// The turn an EXIF block (a TIFF header and its first directory) gives through its orientation.
+QImageIOHandler::Transformations exifTransformation(const QByteArray& exif);
+
+// The turn EXIF orientation 1 to 8 stands for.
+QImageIOHandler::Transformations transformationOfOrientation(int orientation);
+
+// Turns a picture upright as Qt's readers would: mirrored first, then a quarter turn clockwise.
+QImage upright(const QImage& stored, QImageIOHandler::Transformations turn);
+
+// The picture's colours converted from the given space to sRGB; as it is when the space is
+// invalid or already sRGB. The picture keeps its size and whether it has alpha.
+QImage inSrgb(QImage image, const QColorSpace& space);

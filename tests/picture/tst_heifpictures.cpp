@@ -1,0 +1,328 @@
+// HEIC and AVIF photographs through the real picture loader: turned upright as their boxes say,
+// in their colours, refused from their boxes when too large, and always loaded off the caller's
+// thread. The files are written here by libheif's own encoders, small, since encoding is slow.
+#include "core/failure.h"
+#include "picture/pictureloader.h"
+#include "picture/pictureloading.h"
+#include "testfiles.h"
+#include "testpictures.h"
+
+#include <QColorSpace>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTransform>
+#include <QtEndian>
+
+#include <libheif/heif.h>
+
+#include <array>
+
+namespace {
+
+const QSize shownSize(321, 241);
+
+void check(const heif_error& error)
+{
+    if (error.code != heif_error_Ok)
+        qFatal("libheif: %s", error.message);
+}
+
+struct Encoding {
+    explicit Encoding(heif_compression_format format = heif_compression_HEVC,
+        heif_orientation orientation = heif_orientation_normal)
+        : format(format)
+        , orientation(orientation)
+    {
+    }
+    heif_compression_format format;
+    heif_orientation orientation;
+    QByteArray profile;
+    const heif_color_profile_nclx* nclx = nullptr;
+};
+
+heif_error appendTo(heif_context*, const void* data, size_t size, void* bytes)
+{
+    static_cast<QByteArray*>(bytes)->append(static_cast<const char*>(data), qsizetype(size));
+    return { heif_error_Ok, heif_suberror_Unspecified, "" };
+}
+
+// The picture as a HEIF file, stored as the orientation asks: turned back, with the boxes that
+// turn it upright again.
+QByteArray heifEncoded(const QImage& picture, const Encoding& encoding)
+{
+    heif_context* context = heif_context_alloc();
+    heif_image* image = nullptr;
+    check(heif_image_create(
+        picture.width(), picture.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image));
+    check(heif_image_add_plane(image, heif_channel_interleaved, picture.width(), picture.height(), 8));
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(plane + qsizetype(y) * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+    if (!encoding.profile.isEmpty())
+        check(heif_image_set_raw_color_profile(
+            image, "prof", encoding.profile.constData(), size_t(encoding.profile.size())));
+    if (encoding.nclx)
+        check(heif_image_set_nclx_color_profile(image, encoding.nclx));
+    heif_encoder* encoder = nullptr;
+    check(heif_context_get_encoder_for_format(context, encoding.format, &encoder));
+    check(heif_encoder_set_lossy_quality(encoder, 90));
+    if (encoding.format == heif_compression_AV1)
+        heif_encoder_set_parameter(encoder, "speed", "8");
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->image_orientation = encoding.orientation;
+    if (encoding.nclx) {
+        options->output_nclx_profile = const_cast<heif_color_profile_nclx*>(encoding.nclx);
+        // Otherwise left out of an 8-bit HEIC for another system's sake.
+        options->macOS_compatibility_workaround_no_nclx_profile = 0;
+    }
+    check(heif_context_encode_image(context, image, encoder, options, nullptr));
+    heif_encoding_options_free(options);
+    heif_encoder_release(encoder);
+    heif_image_release(image);
+    QByteArray bytes;
+    heif_writer writer { 1, appendTo };
+    check(heif_context_write(context, &writer, &bytes));
+    heif_context_free(context);
+    return bytes;
+}
+
+// The stored picture that the orientation turns into the upright one.
+QImage turnedBack(const QImage& upright, heif_orientation orientation)
+{
+    switch (orientation) {
+    case heif_orientation_flip_horizontally:
+        return upright.mirrored(true, false);
+    case heif_orientation_rotate_180:
+        return upright.transformed(QTransform().rotate(180));
+    case heif_orientation_rotate_90_cw:
+        return upright.transformed(QTransform().rotate(-90));
+    case heif_orientation_rotate_270_cw:
+        return upright.transformed(QTransform().rotate(90));
+    default:
+        return upright;
+    }
+}
+
+// The picture as libheif itself shows it, turned, in 8-bit RGB.
+QImage decodedByLibheif(const QByteArray& file)
+{
+    heif_context* context = heif_context_alloc();
+    check(
+        heif_context_read_from_memory_without_copy(context, file.constData(), size_t(file.size()), nullptr));
+    heif_image_handle* handle = nullptr;
+    check(heif_context_get_primary_image_handle(context, &handle));
+    heif_image* image = nullptr;
+    check(heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr));
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    QImage decoded(
+        heif_image_get_primary_width(image), heif_image_get_primary_height(image), QImage::Format_RGB888);
+    for (int y = 0; y < decoded.height(); ++y)
+        std::memcpy(decoded.scanLine(y), plane + qsizetype(y) * stride, size_t(decoded.width()) * 3);
+    heif_image_release(image);
+    heif_image_handle_release(handle);
+    heif_context_free(context);
+    return decoded;
+}
+
+void compareQuartersUpright(const QImage& image)
+{
+    const int w = image.width();
+    const int h = image.height();
+    const std::array<QPoint, 4> places { QPoint(w / 4, h / 4), QPoint(w * 3 / 4, h / 4),
+        QPoint(w / 4, h * 3 / 4), QPoint(w * 3 / 4, h * 3 / 4) };
+    const std::array<QColor, 4> expected { Qt::red, Qt::green, Qt::blue, Qt::white };
+    for (size_t i = 0; i < places.size(); ++i) {
+        const QColor actual = image.pixelColor(places[i]);
+        const int distance = qAbs(actual.red() - expected[i].red())
+            + qAbs(actual.green() - expected[i].green()) + qAbs(actual.blue() - expected[i].blue());
+        QVERIFY2(distance < 60, qPrintable(actual.name() + QStringLiteral(" for ") + expected[i].name()));
+    }
+}
+
+QByteArray profile(const char* name)
+{
+    const QByteArray bytes = fileBytes(QStringLiteral("/usr/share/color/icc/") + QLatin1String(name));
+    if (bytes.isEmpty())
+        qFatal("The colour profile %s is not installed", name);
+    return bytes;
+}
+
+// A flat picture of one sRGB colour, its numbers in another colour space.
+QImage flatIn(const QColor& colour, const QColorSpace& space)
+{
+    QImage picture(QSize(128, 96), QImage::Format_RGB32);
+    picture.fill(colour);
+    picture.setColorSpace(QColorSpace::SRgb);
+    picture.convertToColorSpace(space);
+    picture.setColorSpace(QColorSpace());
+    return picture;
+}
+
+// Every box of the type gets the given size: a file that claims a picture it does not hold.
+QByteArray claimingSize(QByteArray file, const QSize& size)
+{
+    for (qsizetype at = file.indexOf("ispe"); at >= 0; at = file.indexOf("ispe", at + 1)) {
+        qToBigEndian(quint32(size.width()), file.data() + at + 8);
+        qToBigEndian(quint32(size.height()), file.data() + at + 12);
+    }
+    return file;
+}
+
+} // namespace
+
+class TestHeifPictures : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_folder.isValid()); }
+
+    void showsPicturesUpright_data()
+    {
+        QTest::addColumn<QString>("file");
+        const QList<std::pair<const char*, heif_compression_format>> formats {
+            { "HEIC", heif_compression_HEVC }, { "AVIF", heif_compression_AV1 }
+        };
+        const QList<std::pair<int, heif_orientation>> orientations { { 1, heif_orientation_normal },
+            { 2, heif_orientation_flip_horizontally }, { 3, heif_orientation_rotate_180 },
+            { 6, heif_orientation_rotate_90_cw }, { 8, heif_orientation_rotate_270_cw } };
+        const QImage upright = quarters(QSize(160, 120));
+        for (const auto& [name, format] : formats) {
+            for (const auto& [number, orientation] : orientations) {
+                const QByteArray bytes
+                    = heifEncoded(turnedBack(upright, orientation), Encoding(format, orientation));
+                // libheif's own decoding shows the file upright: the file is as meant.
+                compareQuartersUpright(decodedByLibheif(bytes));
+                const QString file = path(QStringLiteral("%1-%2.heif").arg(QLatin1String(name)).arg(number));
+                writeBytes(file, bytes);
+                QTest::addRow("%s, orientation %d", name, number) << file;
+            }
+        }
+        // An odd size, which the encoder crops from a grid of one tile.
+        const QByteArray odd
+            = heifEncoded(turnedBack(quarters(QSize(161, 121)), heif_orientation_rotate_90_cw),
+                Encoding(heif_compression_HEVC, heif_orientation_rotate_90_cw));
+        writeBytes(path("odd.heic"), odd);
+        QTest::addRow("HEIC of an odd size, orientation 6") << path("odd.heic");
+    }
+
+    void showsPicturesUpright()
+    {
+        QFETCH(QString, file);
+        QVERIFY(!loadsQuickly(file, shownSize));
+        for (const QSize& size : { shownSize, QSize(60, 200) }) {
+            const QImage image = loadPicture(file, size);
+            QCOMPARE(image.size(), size);
+            QCOMPARE(image.format(), QImage::Format_RGB32);
+            compareQuartersUpright(image);
+        }
+    }
+
+    // The saturated green of a phone's photograph, named in wider colours than sRGB.
+    void showsPicturesInTheirColours_data()
+    {
+        QTest::addColumn<QString>("file");
+        const QColor green(40, 180, 60);
+        const QByteArray adobe = profile("colord/AdobeRGB1998.icc");
+        Encoding withProfile;
+        withProfile.profile = adobe;
+        writeBytes(
+            path("adobe.heic"), heifEncoded(flatIn(green, QColorSpace::fromIccProfile(adobe)), withProfile));
+        QTest::newRow("HEIC with an Adobe RGB profile") << path("adobe.heic");
+        heif_color_profile_nclx* p3 = heif_nclx_color_profile_alloc();
+        check(heif_nclx_color_profile_set_color_primaries(p3, 12));
+        check(heif_nclx_color_profile_set_transfer_characteristics(p3, 13));
+        check(heif_nclx_color_profile_set_matrix_coefficients(p3, 6));
+        p3->full_range_flag = 1;
+        for (const auto& [name, format] :
+            { std::pair("p3.avif", heif_compression_AV1), std::pair("p3.heic", heif_compression_HEVC) }) {
+            Encoding inP3(format);
+            inP3.nclx = p3;
+            writeBytes(path(name), heifEncoded(flatIn(green, QColorSpace::DisplayP3), inP3));
+        }
+        heif_nclx_color_profile_free(p3);
+        QTest::newRow("AVIF in Display P3") << path("p3.avif");
+        QTest::newRow("HEIC in Display P3") << path("p3.heic");
+    }
+
+    void showsPicturesInTheirColours()
+    {
+        QFETCH(QString, file);
+        const QColor shown = loadPicture(file, shownSize).pixelColor(160, 120);
+        QVERIFY2(
+            qAbs(shown.red() - 40) <= 4 && qAbs(shown.green() - 180) <= 4 && qAbs(shown.blue() - 60) <= 4,
+            qPrintable(shown.name()));
+    }
+
+    // A photograph in one piece decoded by libheif takes some five times its planes: 24 megapixels
+    // would take more memory than loading may add, 48 more time as well.
+    void refusesFromItsBoxes_data()
+    {
+        QTest::addColumn<QSize>("claimed");
+        QTest::newRow("24 megapixels") << QSize(6000, 4000);
+        QTest::newRow("48 megapixels") << QSize(8000, 6000);
+    }
+
+    void refusesFromItsBoxes()
+    {
+        QFETCH(QSize, claimed);
+        writeBytes(
+            path("claims.heic"), claimingSize(heifEncoded(quarters(QSize(64, 48)), Encoding()), claimed));
+        try {
+            loadPicture(path("claims.heic"), shownSize);
+            QFAIL("The HEIC was not refused");
+        } catch (const Failure& failure) {
+            QVERIFY2(failure.description().startsWith(
+                         QStringLiteral("The picture %1 is too large to show: %2 × %3 pixels would take ")
+                             .arg(path("claims.heic"))
+                             .arg(claimed.width())
+                             .arg(claimed.height())),
+                qPrintable(failure.description()));
+        }
+    }
+
+    void refusesDamagedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray whole = heifEncoded(quarters(QSize(64, 48)), Encoding());
+        QTest::newRow("cut off in its picture data") << whole.left(whole.size() - 100);
+        QTest::newRow("cut off in its boxes") << whole.left(whole.indexOf("ispe"));
+        QTest::newRow("claims a smaller picture") << claimingSize(whole, QSize(32, 24));
+        QTest::newRow("claims a larger picture") << claimingSize(whole, QSize(640, 480));
+        QByteArray noPicture = whole;
+        noPicture.replace(noPicture.indexOf("hvcC"), 4, "xxxx");
+        QTest::newRow("no decoder configuration") << noPicture;
+    }
+
+    void refusesDamagedFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        writeBytes(path("damaged.heic"), bytes);
+        QVERIFY_THROWS_EXCEPTION(Failure, loadPicture(path("damaged.heic"), shownSize));
+    }
+
+    // However small, it comes later, from a worker thread, with the loading's signal.
+    void loadsInTheBackground()
+    {
+        writeBytes(path("small.avif"), heifEncoded(quarters(QSize(64, 48)), Encoding(heif_compression_AV1)));
+        PictureLoading loading;
+        QSignalSpy loaded(&loading, &PictureLoading::loaded);
+        loading.start(path("small.avif"), shownSize);
+        QCOMPARE(loaded.count(), 0);
+        QVERIFY(loaded.wait());
+        compareQuartersUpright(loaded.first().first().value<QImage>());
+    }
+
+private:
+    QString path(const QString& name) const { return m_folder.filePath(name); }
+    QString path(const char* name) const { return path(QString::fromLatin1(name)); }
+
+    QTemporaryDir m_folder;
+};
+
+QTEST_GUILESS_MAIN(TestHeifPictures)
+#include "tst_heifpictures.moc"
