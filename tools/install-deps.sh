@@ -18,8 +18,11 @@ runPackages=(
     qt6-translations-l10n qt6-image-formats-plugins
     fonts-ipafont-gothic qt6-wayland
 )
+# The package's build runs the unit tests unless DEB_BUILD_OPTIONS has nocheck, so it needs
+# their packages too; autopkgtest runs the package's own test of the installed clock.
 packagingPackages=(
-    dpkg-dev debhelper lintian man-db file
+    dpkg-dev debhelper lintian man-db file autopkgtest
+    libjpeg-dev locales-all fonts-dejavu-core fonts-ipafont-gothic qt6-translations-l10n qt6-image-formats-plugins
 )
 testPackages=(
     xvfb xauth xdotool openbox icewm wmctrl x11-utils x11-xserver-utils locales-all weston

@@ -16,8 +16,9 @@ if [[ $PWD/ == "${out%/}"/* ]] \
 fi
 rm -rf "$out"
 mkdir -p "$out/sorvane"
-# Only what the build reads: the worktree's own build folders stay out of the package's.
-cp -r CMakeLists.txt LICENSE README.md src data debian translations "$out/sorvane/"
+# Only what the build and its unit tests read: the worktree's own build folders stay out of the
+# package's.
+cp -r CMakeLists.txt LICENSE README.md src data debian translations tests "$out/sorvane/"
 
 cd "$out/sorvane"
 dpkg-buildpackage --build=binary --no-sign --jobs="$(nproc)"

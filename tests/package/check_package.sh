@@ -118,6 +118,13 @@ for path in usr/bin/sorvane usr/share/applications/$appId.desktop usr/share/meta
 done
 compgen -G "$root/usr/share/doc/sorvane/README*" >/dev/null \
     || fail "the package has no README in /usr/share/doc/sorvane/: $(ls "$root/usr/share/doc/sorvane")"
+# The users' README: what the clock is, how to use it and where its settings live, not how to
+# build and test it.
+readme=$(cat "$root"/usr/share/doc/sorvane/README*)
+for phrase in "Double-click the time" ".config/sorvane/sorvane.dat"; do
+    grep -qF -- "$phrase" <<<"$readme" || fail "the installed README does not say \"$phrase\""
+done
+grep -qF "tools/" <<<"$readme" && fail "the installed README is the developers' one: it names tools/"
 output=$(bash "$sourceDir/tests/package/check_copyright.sh" "$root/usr/share/doc/sorvane/copyright" "$sourceDir/LICENSE" 2>&1) \
     || fail "the installed copyright file: ${output#FAIL: }"
 file "$SORVANE_BINARY" | grep -q ', stripped' || fail "the installed binary is not stripped: $(file "$SORVANE_BINARY")"
@@ -237,4 +244,20 @@ left=$(find "$root" -path "$admin" -prune -o ! -type d -print)
 [ -z "$left" ] || fail "the removal left files behind: $left"
 [ "$(hex_of "$settings")" = "$saved" ] || fail "the removal changed the user's settings"
 PATH=$root/usr/bin command -v sorvane >/dev/null && fail "TryExec=sorvane still finds a program after the removal"
+# ---- The package's own test (debian/tests) of the clock installed on this machine, through
+# autopkgtest's null runner. That installs the package system-wide, so it runs as root only, and
+# only where no sorvane is installed otherwise; the package is removed again after.
+if [ "$(id -u)" -ne 0 ]; then
+    log "autopkgtest not run: its null runner installs the package on this machine, which only root may"
+elif [ "$(dpkg-query -W -f='${db:Status-Status}' sorvane 2>/dev/null)" = installed ]; then
+    log "autopkgtest not run: sorvane is installed on this machine, and its runner would replace it"
+else
+    command -v autopkgtest >/dev/null || fail "autopkgtest is missing (tools/install-deps.sh test installs it)"
+    log "autopkgtest of $(basename "$deb") on this machine"
+    testStatus=0
+    autopkgtest --output-dir "$WORK/autopkgtest" "$deb" "$sourceDir/" -- null >"$ARTIFACTS/autopkgtest.log" 2>&1 \
+        || testStatus=$?
+    dpkg --purge sorvane >>"$ARTIFACTS/autopkgtest.log" 2>&1 || fail "dpkg could not remove the package autopkgtest installed"
+    [ "$testStatus" -eq 0 ] || fail "autopkgtest ended with status $testStatus: $(tail -n 30 "$ARTIFACTS/autopkgtest.log")"
+fi
 log "passed"
