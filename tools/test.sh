@@ -78,26 +78,22 @@ fuzzReaders() {
     fuzzFor fuzz_webp $((total * 15 / 120)) -malloc_limit_mb=64 -max_len=20000 tests/fuzz/webp-corpus
     fuzzFor fuzz_pictureheader $((total * 15 / 120)) -malloc_limit_mb=64 -max_len=20000 tests/fuzz/picture-corpus
     fuzzFor fuzz_loadpicture $((total * 30 / 120)) -malloc_limit_mb=64 -max_len=20000 tests/fuzz/picture-corpus
-    # The AV1 decoder under libheif keeps a few bytes of a damaged file.
-    LSAN_OPTIONS="suppressions=$PWD/tests/common/lsan.supp:print_suppressions=0" \
+    # The AV1 decoder under libheif keeps a few bytes of a damaged file; HEVC and AV1 decoding
+    # under the sanitizers is slower than the other readers.
+    LSAN_OPTIONS="suppressions=$PWD/tests/common/lsan.supp:print_suppressions=0" fuzzTimeout=10 \
         fuzzFor fuzz_heifreader 20 -malloc_limit_mb=64 -max_len=20000 -dict=tests/fuzz/heif.dict tests/fuzz/heif-corpus
 }
 
-# Runs one fuzz target for some seconds from its corpus, new inputs going to a scratch folder.
+# Runs one fuzz target for some seconds from its corpus, new inputs going to a scratch folder;
+# fuzzTimeout sets the seconds an input may take (5).
 fuzzFor() {
     local target=$1 seconds=$2
     shift 2
     local found
     found=$(mktemp -d)
     echo "--- $target, $seconds s"
-    "build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=1024 \
+    "build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -timeout="${fuzzTimeout:-5}" -rss_limit_mb=1024 \
         -artifact_prefix=build-fuzz/ "$found" "$@"
-    rm -rf "$found"
-    found=$(mktemp -d)
-    LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
-        build-fuzz/tests/fuzz/fuzz_heifreader -max_total_time="$heifSeconds" -timeout=10 \
-        -rss_limit_mb=1024 -malloc_limit_mb=64 -max_len=20000 -dict=tests/fuzz/heif.dict \
-        -artifact_prefix=build-fuzz/ "$found" tests/fuzz/heif-corpus
     rm -rf "$found"
 }
 
