@@ -105,13 +105,13 @@ private Q_SLOTS:
         const QStringList strayArguments { u"sorvane"_s, u"--fullscreen"_s };
         const QString englishHelp = readCommandLine(helpArguments).output;
         const QString englishWarning = readCommandLine(strayArguments).warning;
-        QTranslator* qt = installQtTranslations(*qApp, locale);
-        QTranslator* program = installProgramTranslations(*qApp, locale);
+        QTranslator* qt = installQtTranslations(*QCoreApplication::instance(), locale);
+        QTranslator* program = installProgramTranslations(*QCoreApplication::instance(), locale);
         const QString help = readCommandLine(helpArguments).output;
         const QString warning = readCommandLine(strayArguments).warning;
         for (QTranslator* translator : { program, qt }) {
             if (translator)
-                qApp->removeTranslator(translator);
+                QCoreApplication::removeTranslator(translator);
             delete translator;
         }
         QVERIFY2(program, "the program has no catalogue compiled in for this language");
