@@ -190,7 +190,7 @@ QHash<quint32, Location> locationsOf(const QByteArray& bytes, const Box& iloc)
             const quint64 offset = base + reader.readLong(offsetSize);
             const quint64 length = reader.readLong(lengthSize);
             // Past any file, so that the check of its bounds refuses it.
-            const qint64 far = qint64(1) << 62;
+            const qint64 far = qint64(1) << 60;
             location.extents.append({ qint64(std::min<quint64>(offset, far)),
                 length == 0 ? -1 : qint64(std::min<quint64>(length, far)) });
         }

@@ -300,6 +300,23 @@ Owned<heif_context> contextOf(const uchar* data, qint64 length, const QSize& siz
     return context;
 }
 
+// Whether any two of the tiles' data overlap: each tile is coded apart, and a file whose tiles
+// all point at the same data would have its decoder work on far more than the file holds.
+bool tilesShareData(const HeifLayout& layout)
+{
+    std::vector<std::pair<qint64, qint64>> extents;
+    for (const HeifItem& tile : layout.tiles)
+        for (const HeifItem::Extent& extent : tile.extents)
+            // Offsets and lengths are below 2^60; the item data's come before the file's.
+            extents.push_back({ extent.offset - (tile.inItemData ? qint64(1) << 61 : 0),
+                extent.length < 0 ? qint64(1) << 60 : extent.length });
+    std::sort(extents.begin(), extents.end());
+    for (size_t i = 1; i < extents.size(); ++i)
+        if (extents[i].first - extents[i - 1].first < extents[i - 1].second)
+            return true;
+    return false;
+}
+
 // A grid's tiles, decoded a row of them at a time, each from a file of its own, and the rows
 // they make shrunk at once: only a row of tiles is held, however large the grid.
 QImage readGrid(const HeifLayout& layout, heif_image_handle* grid, const uchar* data, qint64 length,
@@ -380,6 +397,8 @@ QImage readHeifScaled(const uchar* data, qint64 length, const QSize& size, const
         throw Failure(QStringLiteral("its boxes give no size"));
     if (layout.grid && layout.tiles.isEmpty())
         throw Failure(QStringLiteral("its grid of tiles is damaged"));
+    if (layout.grid && tilesShareData(layout))
+        throw Failure(QStringLiteral("its tiles share their data"));
     const Owned<heif_context> context = contextOf(data, length, layout.size);
     heif_image_handle* handleData = nullptr;
     check(heif_context_get_primary_image_handle(context.get(), &handleData), "it has no main picture");

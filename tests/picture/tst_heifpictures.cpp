@@ -20,6 +20,7 @@
 #include <libheif/heif.h>
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -262,11 +263,12 @@ QByteArray gridFile(const Grid& grid)
     const QByteArray description = number(0, 2) + number(quint32(grid.rows() - 1), 1)
         + number(quint32(grid.columns() - 1), 1) + number(quint32(grid.size.width()), 2)
         + number(quint32(grid.size.height()), 2);
+    // Each tile's data of its own, as a phone writes them, however alike.
     QByteArray coded;
     QList<quint32> offsets;
-    for (const CodedTile& coding : grid.codings) {
+    for (const int coding : grid.places) {
         offsets.append(quint32(coded.size()));
-        coded += coding.data;
+        coded += grid.codings[coding].data;
     }
     const QByteArray fileType = box("ftyp", "heic" + number(0, 4) + "mif1heic");
     // The data's offsets are known once the metadata's size is, which they do not change.
@@ -277,7 +279,7 @@ QByteArray gridFile(const Grid& grid)
         for (quint32 tile = 0; tile < tiles; ++tile) {
             const int coding = grid.places[tile];
             locations += number(tile + 2, 2) + number(0, 2) + number(0, 2) + number(1, 2)
-                + number(dataStart + offsets[coding], 4)
+                + number(dataStart + offsets[qsizetype(tile)], 4)
                 + number(quint32(grid.codings[coding].data.size()), 4);
         }
         return box("meta",
@@ -485,6 +487,7 @@ private Q_SLOTS:
     void refusesFromItsBoxes_data()
     {
         QTest::addColumn<QSize>("claimed");
+        QTest::newRow("12 megapixels") << QSize(4032, 3024);
         QTest::newRow("24 megapixels") << QSize(6000, 4000);
         QTest::newRow("48 megapixels") << QSize(8000, 6000);
     }
@@ -558,6 +561,20 @@ private Q_SLOTS:
         QByteArray noPicture = whole;
         noPicture.replace(noPicture.indexOf("hvcC"), 4, "xxxx");
         QTest::newRow("no decoder configuration") << noPicture;
+        const QByteArray grid = gridFile(gridOf(quarters(QSize(150, 100)), QSize(64, 64), 0));
+        QTest::newRow("grid cut off in its tiles' data") << grid.left(grid.size() - 100);
+        // Its description's rows less one, after its version and flags.
+        QByteArray fewerRows = grid;
+        fewerRows[fewerRows.indexOf("idat") + 6] = 0;
+        QTest::newRow("grid of fewer tiles than it names") << fewerRows;
+        QTest::newRow("grid whose boxes disagree on its size") << claimingSize(grid, QSize(300, 200));
+        QByteArray sharedData = grid;
+        const qsizetype locations = sharedData.indexOf("iloc") + 4 + 8;
+        // Every tile's data as the first tile's, past the grid's own description.
+        for (int tile = 1; tile <= 6; ++tile)
+            std::memcpy(sharedData.data() + locations + 16 * tile + 8,
+                sharedData.constData() + locations + 16 + 8, 8);
+        QTest::newRow("grid whose tiles share their data") << sharedData;
     }
 
     void refusesDamagedFiles()
