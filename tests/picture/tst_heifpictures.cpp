@@ -180,14 +180,19 @@ QByteArray claimingSize(QByteArray file, const QSize& size)
 struct CodedTile {
     QByteArray configuration;
     QByteArray data;
+    // Its colour information box, if the encoder wrote one.
+    QByteArray colour;
 };
 
-CodedTile codedTile(const QImage& tile)
+CodedTile codedTile(const QImage& tile, const Encoding& encoding = Encoding())
 {
-    const QByteArray file = heifEncoded(tile, Encoding());
+    const QByteArray file = heifEncoded(tile, encoding);
     CodedTile coded;
     const qsizetype configuration = file.indexOf("hvcC") - 4;
     coded.configuration = file.mid(configuration, qFromBigEndian<quint32>(file.constData() + configuration));
+    const qsizetype colour = file.indexOf("colr") - 4;
+    if (colour >= 0 && colour < file.indexOf("mdat"))
+        coded.colour = file.mid(colour, qFromBigEndian<quint32>(file.constData() + colour));
     // The encoder writes the one picture's data alone in the last box.
     for (qsizetype at = 0; at + 8 <= file.size();) {
         const quint32 size = qFromBigEndian<quint32>(file.constData() + at);
@@ -223,6 +228,8 @@ struct Grid {
     QList<int> places;
     // Quarter turns anticlockwise that make it upright.
     int turns = 0;
+    // A colour information box of the grid's own.
+    QByteArray colour;
     // An unused box at the end, as large as a phone's coded picture would be.
     qint64 padding = 0;
 
@@ -238,24 +245,38 @@ QByteArray gridFile(const Grid& grid)
     for (const CodedTile& coding : grid.codings)
         container += coding.configuration;
     const quint32 tileSizeProperty = codings + 1;
-    const quint32 gridSizeProperty = codings + 2;
-    const quint32 turnProperty = codings + 3;
     container += box("ispe",
         number(0, 4) + number(quint32(grid.tileSize.width()), 4)
             + number(quint32(grid.tileSize.height()), 4));
+    // The grid's size, turn and colours.
+    QByteArray gridProperties = number(codings + 2, 1);
     container += box("ispe",
         number(0, 4) + number(quint32(grid.size.width()), 4) + number(quint32(grid.size.height()), 4));
-    container += box("irot", number(quint32(grid.turns), 1));
-    QByteArray associations = number(tiles + 1, 4) + number(1, 2);
-    associations += grid.turns
-        ? QByteArray(number(2, 1) + number(gridSizeProperty, 1) + number(0x80 | turnProperty, 1))
-        : QByteArray(number(1, 1) + number(gridSizeProperty, 1));
+    quint32 next = codings + 3;
+    if (grid.turns) {
+        container += box("irot", number(quint32(grid.turns), 1));
+        gridProperties += number(0x80 | next++, 1);
+    }
+    if (!grid.colour.isEmpty()) {
+        container += grid.colour;
+        gridProperties += number(next++, 1);
+    }
+    // Each coding's colours, when its tiles carry their own.
+    QList<quint32> tileColours;
+    for (const CodedTile& coding : grid.codings) {
+        tileColours.append(coding.colour.isEmpty() ? 0 : next++);
+        container += coding.colour;
+    }
+    QByteArray associations
+        = number(tiles + 1, 4) + number(1, 2) + number(quint32(gridProperties.size()), 1) + gridProperties;
     QByteArray infos = box("infe", number(0x02000000, 4) + number(1, 2) + number(0, 2) + "grid" + '\0');
     QByteArray references = number(1, 2) + number(tiles, 2);
     for (quint32 tile = 0; tile < tiles; ++tile) {
         const quint32 item = tile + 2;
-        associations += number(item, 2) + number(2, 1) + number(0x80 | quint32(grid.places[tile] + 1), 1)
-            + number(tileSizeProperty, 1);
+        const quint32 colour = tileColours[grid.places[qsizetype(tile)]];
+        associations += number(item, 2) + number(colour ? 3 : 2, 1)
+            + number(0x80 | quint32(grid.places[qsizetype(tile)] + 1), 1) + number(tileSizeProperty, 1)
+            + (colour ? number(colour, 1) : QByteArray());
         // Hidden: no picture of its own.
         infos += box("infe", number(0x02000001, 4) + number(item, 2) + number(0, 2) + "hvc1" + '\0');
         references += number(item, 2);
@@ -471,6 +492,24 @@ private Q_SLOTS:
         heif_nclx_color_profile_free(p3);
         QTest::newRow("AVIF in Display P3") << path("p3.avif");
         QTest::newRow("HEIC in Display P3") << path("p3.heic");
+        // A phone names the colours on its grid, or on each tile.
+        const CodedTile tile
+            = codedTile(flatIn(green, QColorSpace::fromIccProfile(adobe)).scaled(64, 64), withProfile);
+        if (tile.colour.isEmpty())
+            qFatal("The encoder wrote no colour profile for a tile");
+        Grid onGrid;
+        onGrid.size = QSize(100, 100);
+        onGrid.tileSize = QSize(64, 64);
+        onGrid.codings = { CodedTile { tile.configuration, tile.data, QByteArray() } };
+        onGrid.places = { 0, 0, 0, 0 };
+        onGrid.colour = tile.colour;
+        Grid onTiles = onGrid;
+        onTiles.colour.clear();
+        onTiles.codings = { tile };
+        writeBytes(path("grid-adobe.heic"), gridFile(onGrid));
+        writeBytes(path("tiles-adobe.heic"), gridFile(onTiles));
+        QTest::newRow("HEIC grid with an Adobe RGB profile") << path("grid-adobe.heic");
+        QTest::newRow("HEIC grid whose tiles have an Adobe RGB profile") << path("tiles-adobe.heic");
     }
 
     void showsPicturesInTheirColours()
