@@ -324,10 +324,9 @@ QImage readGrid(const HeifLayout& layout, heif_image_handle* grid, const uchar* 
 {
     const QSize whole = layout.gridSize;
     const QSize tileSize = layout.tileSize;
+    // libheif gives the grid the first tile's colours when it names none of its own.
     Owned<heif_color_profile_nclx> nclx = nclxOf(nullptr, grid);
-    const bool gridColours
-        = heif_image_handle_get_color_profile_type(grid) != heif_color_profile_type_not_present;
-    QColorSpace colours = gridColours ? colourSpaceOf(grid, nclx.get()) : QColorSpace();
+    const QColorSpace colours = colourSpaceOf(grid, nclx.get());
     std::optional<ColourMatrix> matrix;
     std::array<int, 4> firstCoding {};
     std::vector<QRgba64> row(size_t(whole.width()));
@@ -357,11 +356,9 @@ QImage readGrid(const HeifLayout& layout, heif_image_handle* grid, const uchar* 
                     throw Failure(QStringLiteral("its tiles are coded in different ways"));
             } else {
                 firstCoding = coding;
-                // Colours named on the tiles only, as some writers give them.
+                // The matrix as the tiles' coding gives it, when the grid names none.
                 if (!nclx)
                     nclx = nclxOf(decoded.image.get(), handle.get());
-                if (!gridColours)
-                    colours = colourSpaceOf(handle.get(), nclx.get());
                 matrix = matrixOf(decoded, nclx.get());
             }
             // Tiles have no alpha here; the grid's own alpha would be another grid.
