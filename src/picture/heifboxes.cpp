@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QIODevice>
 #include <QList>
+#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
@@ -370,6 +371,9 @@ void readMetadata(
     if (grid.isShort() || (output != layout.size && output != layout.size.transposed())
         || tiles.size() != qsizetype(rows) * columns)
         return;
+    // Each tile's data of its own: one item shown twice would be decoded twice.
+    if (QSet<quint32>(tiles.begin(), tiles.end()).size() != tiles.size())
+        return;
     QList<HeifItem> found;
     for (const quint32 tile : tiles) {
         HeifItem item;
@@ -385,7 +389,7 @@ void readMetadata(
             const Box& property = items[index];
             if (property.type == "irot" || property.type == "imir" || property.type == "clap")
                 continue;
-            item.properties.append({ bytes.mid(property.begin, property.end - property.begin), essential });
+            item.properties.append({ int(index), essential });
             Reader contents(bytes, property);
             if (property.type == "ispe") {
                 contents.read(4);
@@ -407,6 +411,8 @@ void readMetadata(
         || qint64(rows - 1) * tile.height() >= output.height()
         || qint64(rows) * tile.height() < output.height())
         return;
+    for (const Box& property : items)
+        layout.properties.append(bytes.mid(property.begin, property.end - property.begin));
     layout.tiles = found;
     layout.gridSize = output;
     layout.columns = columns;
@@ -480,7 +486,8 @@ HeifLayout readHeifLayout(QIODevice& device)
     return layout;
 }
 
-QByteArray heifFileOf(const HeifItem& item, const uchar* data, qint64 length, const QByteArray& itemData)
+QByteArray heifFileOf(const HeifItem& item, const uchar* data, qint64 length, const QByteArray& itemData,
+    const QList<QByteArray>& properties)
 {
     QByteArray coded;
     for (const HeifItem::Extent& extent : item.extents) {
@@ -499,12 +506,12 @@ QByteArray heifFileOf(const HeifItem& item, const uchar* data, qint64 length, co
     QByteArray container;
     QByteArray associations;
     for (qsizetype i = 0; i < item.properties.size(); ++i) {
-        container += item.properties[i].first;
+        container += properties.value(item.properties[i].first);
         associations += number(quint32(i + 1) | (item.properties[i].second ? 0x8000 : 0), 2);
     }
     if (item.properties.size() > 255)
         return {};
-    const QByteArray properties = box("iprp",
+    const QByteArray propertyBoxes = box("iprp",
         box("ipco", container)
             + box("ipma",
                 number(1, 4) + number(1, 4) + number(1, 2) + number(quint32(item.properties.size()), 1)
@@ -522,11 +529,11 @@ QByteArray heifFileOf(const HeifItem& item, const uchar* data, qint64 length, co
                 + number(1, 2) + number(quint32(offset), 4) + number(quint32(coded.size()), 4));
     };
     const qint64 metaSize
-        = 12 + handler.size() + primary.size() + info.size() + properties.size() + location(0).size();
+        = 12 + handler.size() + primary.size() + info.size() + propertyBoxes.size() + location(0).size();
     const qint64 offset = fileType.size() + metaSize + 8;
     if (offset + coded.size() > qint64(0xFFFFFFFF))
         return {};
     const QByteArray meta
-        = box("meta", number(0, 4) + handler + primary + info + properties + location(offset));
+        = box("meta", number(0, 4) + handler + primary + info + propertyBoxes + location(offset));
     return fileType + meta + box("mdat", coded);
 }

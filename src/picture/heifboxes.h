@@ -19,8 +19,9 @@ struct HeifItem {
     };
     QList<Extent> extents;
     bool inItemData = false;
-    // Its properties as whole boxes, each with whether a reader must understand it; no turns.
-    QList<std::pair<QByteArray, bool>> properties;
+    // Its properties, by their place among the file's, each with whether a reader must
+    // understand it; no turns.
+    QList<std::pair<int, bool>> properties;
 };
 
 // What the boxes of a HEIF file (HEIC or AVIF) say of its main picture, read before any decoder
@@ -50,6 +51,8 @@ struct HeifLayout {
     int columns = 0;
     int rows = 0;
     QByteArray itemData;
+    // The file's properties as whole boxes, when it is a grid.
+    QList<QByteArray> properties;
     // The turn of its rotation and mirror boxes, in their order.
     QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone;
 };
@@ -60,4 +63,5 @@ HeifLayout readHeifLayout(QIODevice& device);
 
 // A file of the one picture item alone, which a decoder reads as its main picture; empty when
 // its data lie outside the file's bytes.
-QByteArray heifFileOf(const HeifItem& item, const uchar* data, qint64 length, const QByteArray& itemData);
+QByteArray heifFileOf(const HeifItem& item, const uchar* data, qint64 length, const QByteArray& itemData,
+    const QList<QByteArray>& properties);

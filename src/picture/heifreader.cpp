@@ -334,8 +334,8 @@ QImage readGrid(const HeifLayout& layout, heif_image_handle* grid, const uchar* 
         std::vector<Decoded> band;
         for (int column = 0; column < layout.columns; ++column) {
             abandonIfCancelled(cancelled);
-            const QByteArray file = heifFileOf(
-                layout.tiles[qsizetype(tileRow) * layout.columns + column], data, length, layout.itemData);
+            const QByteArray file = heifFileOf(layout.tiles[qsizetype(tileRow) * layout.columns + column],
+                data, length, layout.itemData, layout.properties);
             if (file.isEmpty())
                 throw Failure(QStringLiteral("its tiles' data lie outside the file"));
             const Owned<heif_context> context

@@ -614,6 +614,11 @@ private Q_SLOTS:
             std::memcpy(sharedData.data() + locations + 16 * tile + 8,
                 sharedData.constData() + locations + 16 + 8, 8);
         QTest::newRow("grid whose tiles share their data") << sharedData;
+        // After the grid's own number and the count, the first tile's number given twice.
+        QByteArray sameTile = grid;
+        const qsizetype references = sameTile.indexOf("dimg") + 4 + 4;
+        std::memcpy(sameTile.data() + references + 2, sameTile.constData() + references, 2);
+        QTest::newRow("grid showing one tile twice") << sameTile;
     }
 
     void refusesDamagedFiles()
