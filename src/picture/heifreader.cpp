@@ -368,9 +368,12 @@ QImage readGrid(const HeifLayout& layout, heif_image_handle* grid, const uchar* 
         const int top = tileRow * tileSize.height();
         for (int y = top; y < std::min(top + tileSize.height(), whole.height()); ++y) {
             abandonIfCancelled(cancelled);
-            for (int x = 0; x < whole.width(); ++x)
-                row[size_t(x)]
-                    = band[size_t(x / tileSize.width())].pixel(*matrix, 1, x % tileSize.width(), y - top);
+            for (size_t column = 0; column < band.size(); ++column) {
+                const int left = int(column) * tileSize.width();
+                const int right = std::min(left + tileSize.width(), whole.width());
+                for (int x = left; x < right; ++x)
+                    row[size_t(x)] = band[column].pixel(*matrix, 1, x - left, y - top);
+            }
             shrinker.addRow(y, row.data());
         }
     }
