@@ -279,10 +279,21 @@ ColourMatrix matrixOf(const Decoded& decoded, const heif_color_profile_nclx* ncl
 
 Owned<heif_color_profile_nclx> nclxOf(const heif_image* image, const heif_image_handle* handle)
 {
+    // The image's own first, then its item's. On an error libheif still hands over the profile it
+    // began, codes it does not know in it.
+    if (image) {
+        heif_color_profile_nclx* nclx = nullptr;
+        const heif_error error = heif_image_get_nclx_color_profile(image, &nclx);
+        Owned<heif_color_profile_nclx> owned(nclx);
+        if (error.code == heif_error_Ok)
+            return owned;
+    }
     heif_color_profile_nclx* nclx = nullptr;
-    if (!image || heif_image_get_nclx_color_profile(image, &nclx).code != heif_error_Ok)
-        heif_image_handle_get_nclx_color_profile(handle, &nclx);
-    return Owned<heif_color_profile_nclx>(nclx);
+    const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &nclx);
+    Owned<heif_color_profile_nclx> owned(nclx);
+    if (error.code != heif_error_Ok)
+        owned.reset();
+    return owned;
 }
 
 // Reads the file's bytes without a copy; they outlive the context.
