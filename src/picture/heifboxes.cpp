@@ -231,7 +231,9 @@ QByteArray dataOf(const Location& location, QIODevice& device, qint64 fileStart,
                 return {};
             data += itemData.mid(qsizetype(extent.offset), qsizetype(extent.length));
         } else if (location.method == 0) {
-            if (!device.seek(fileStart + extent.offset))
+            // Within the file, so that no device complains of a seek past its end.
+            if (extent.offset > device.size() - fileStart - extent.length
+                || !device.seek(fileStart + extent.offset))
                 return {};
             const QByteArray piece = device.read(extent.length);
             if (piece.size() != extent.length)
