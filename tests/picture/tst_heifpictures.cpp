@@ -178,6 +178,8 @@ QByteArray claimingSize(QByteArray file, const QSize& size)
 
 // A tile coded alone, as a phone codes each: its decoder configuration box and its data.
 struct CodedTile {
+    // "hvc1" or "av01".
+    QByteArray type;
     QByteArray configuration;
     QByteArray data;
     // Its colour information box, if the encoder wrote one.
@@ -188,7 +190,9 @@ CodedTile codedTile(const QImage& tile, const Encoding& encoding = Encoding())
 {
     const QByteArray file = heifEncoded(tile, encoding);
     CodedTile coded;
-    const qsizetype configuration = file.indexOf("hvcC") - 4;
+    const bool av1 = encoding.format == heif_compression_AV1;
+    coded.type = av1 ? "av01" : "hvc1";
+    const qsizetype configuration = file.indexOf(av1 ? "av1C" : "hvcC") - 4;
     coded.configuration = file.mid(configuration, qFromBigEndian<quint32>(file.constData() + configuration));
     const qsizetype colour = file.indexOf("colr") - 4;
     if (colour >= 0 && colour < file.indexOf("mdat"))
@@ -200,7 +204,7 @@ CodedTile codedTile(const QImage& tile, const Encoding& encoding = Encoding())
             coded.data = file.mid(at + 8, size - 8);
         at += size;
     }
-    if (coded.configuration.size() < 23 || coded.data.isEmpty())
+    if (coded.configuration.size() < 12 || coded.data.isEmpty())
         qFatal("The encoder wrote a tile in boxes this test does not know");
     return coded;
 }
@@ -278,7 +282,9 @@ QByteArray gridFile(const Grid& grid)
             + number(0x80 | quint32(grid.places[qsizetype(tile)] + 1), 1) + number(tileSizeProperty, 1)
             + (colour ? number(colour, 1) : QByteArray());
         // Hidden: no picture of its own.
-        infos += box("infe", number(0x02000001, 4) + number(item, 2) + number(0, 2) + "hvc1" + '\0');
+        infos += box("infe",
+            number(0x02000001, 4) + number(item, 2) + number(0, 2)
+                + grid.codings[grid.places[qsizetype(tile)]].type + '\0');
         references += number(item, 2);
     }
     const QByteArray description = number(0, 2) + number(quint32(grid.rows() - 1), 1)
@@ -291,7 +297,8 @@ QByteArray gridFile(const Grid& grid)
         offsets.append(quint32(coded.size()));
         coded += grid.codings[coding].data;
     }
-    const QByteArray fileType = box("ftyp", "heic" + number(0, 4) + "mif1heic");
+    const QByteArray brand = grid.codings.first().type == "av01" ? "avif" : "heic";
+    const QByteArray fileType = box("ftyp", brand + number(0, 4) + "mif1" + brand);
     // The data's offsets are known once the metadata's size is, which they do not change.
     const auto meta = [&](quint32 dataStart) {
         QByteArray locations = number(0x01000000, 4) + number(0x44, 1) + number(0, 1) + number(tiles + 1, 2);
@@ -319,7 +326,8 @@ QByteArray gridFile(const Grid& grid)
 }
 
 // The picture in tiles coded apart, its edges' tiles padded in magenta, which the grid cuts off.
-Grid gridOf(const QImage& picture, const QSize& tileSize, int turns)
+Grid gridOf(const QImage& picture, const QSize& tileSize, int turns,
+    heif_compression_format format = heif_compression_HEVC)
 {
     Grid grid;
     grid.size = picture.size();
@@ -333,7 +341,7 @@ Grid gridOf(const QImage& picture, const QSize& tileSize, int turns)
                 picture.copy(QRect(QPoint(column * tileSize.width(), row * tileSize.height()), tileSize)
                                  .intersected(picture.rect())));
             grid.places.append(int(grid.codings.size()));
-            grid.codings.append(codedTile(tile));
+            grid.codings.append(codedTile(tile, Encoding(format)));
         }
     }
     return grid;
@@ -440,6 +448,8 @@ private Q_SLOTS:
             << QSize(100, 150);
         QTest::newRow("a grid of one tile, cut")
             << gridFile(gridOf(scene, QSize(320, 256), 0)) << QSize(150, 100);
+        QTest::newRow("AVIF, 3 x 2 tiles of 128, both cut")
+            << gridFile(gridOf(scene, QSize(128, 128), 0, heif_compression_AV1)) << QSize(150, 100);
     }
 
     void showsGridsAsTheirLibraryDoes()
@@ -500,7 +510,7 @@ private Q_SLOTS:
         Grid onGrid;
         onGrid.size = QSize(100, 100);
         onGrid.tileSize = QSize(64, 64);
-        onGrid.codings = { CodedTile { tile.configuration, tile.data, QByteArray() } };
+        onGrid.codings = { CodedTile { tile.type, tile.configuration, tile.data, QByteArray() } };
         onGrid.places = { 0, 0, 0, 0 };
         onGrid.colour = tile.colour;
         Grid onTiles = onGrid;
