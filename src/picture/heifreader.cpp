@@ -207,7 +207,7 @@ void abandonIfCancelled(const std::atomic_bool* cancelled)
         throw Failure(QStringLiteral("the reading was abandoned"));
 }
 
-// A decoded picture's planes, the matrix that makes them RGB, and its alpha plane if any.
+// A decoded picture's planes, how they are coded, and its alpha plane if any.
 struct Decoded {
     Owned<heif_image> image;
     std::vector<Plane> planes;

@@ -1,6 +1,8 @@
 // HEIC and AVIF photographs through the real picture loader: turned upright as their boxes say,
 // in their colours, refused from their boxes when too large, and always loaded off the caller's
-// thread. The files are written here by libheif's own encoders, small, since encoding is slow.
+// thread; phones' grids of tiles put together, cut and turned as libheif shows them, within the
+// memory loading may add at 12 and 48 megapixels. The files are written here by libheif's own
+// encoders, small, since encoding is slow; the grids are put together here around tiles they code.
 #include "core/failure.h"
 #include "picture/pictureloader.h"
 #include "picture/pictureloading.h"
