@@ -1,7 +1,9 @@
 #include "picture/heifboxes.h"
 
+#include <QHash>
 #include <QIODevice>
 #include <QList>
+#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
@@ -22,6 +24,8 @@ struct Box {
     QByteArray type;
     qsizetype start = 0;
     qsizetype end = 0;
+    // Where its header begins.
+    qsizetype begin = 0;
 };
 
 // The boxes one after another in bytes [from, to); stops at one that runs past the end.
@@ -42,7 +46,7 @@ QList<Box> boxesIn(const QByteArray& bytes, qsizetype from, qsizetype to)
         }
         if (size < header || size > to - at)
             break;
-        boxes.append({ bytes.mid(at + 4, 4), at + header, at + qsizetype(size) });
+        boxes.append({ bytes.mid(at + 4, 4), at + header, at + qsizetype(size), at });
         at += qsizetype(size);
     }
     return boxes;
@@ -76,6 +80,14 @@ public:
             value = value << 8 | quint8(m_bytes[m_at + i]);
         m_at += size;
         return value;
+    }
+    // A number of 0 to 8 bytes.
+    quint64 readLong(int size)
+    {
+        quint64 value = 0;
+        for (; size > 4; size -= 4)
+            value = value << 32 | read(4);
+        return value << (8 * size) | (size > 0 ? read(size) : 0);
     }
     bool isShort() const { return m_short; }
     qsizetype at() const { return m_at; }
@@ -146,7 +158,96 @@ int bitsPerPixelOf(const QByteArray& bytes, const Box& box, int& sampleBits, int
     return samples * sampleBits / 4;
 }
 
-void readMetadata(const QByteArray& bytes, const Box& meta, HeifLayout& layout)
+// Where an item's data lie, as its location box gives them.
+struct Location {
+    int method = 0;
+    QList<HeifItem::Extent> extents;
+};
+
+QHash<quint32, Location> locationsOf(const QByteArray& bytes, const Box& iloc)
+{
+    QHash<quint32, Location> locations;
+    Reader reader(bytes, iloc);
+    const int version = int(reader.read(4) >> 24);
+    const quint32 sizes = reader.read(1);
+    const int offsetSize = int(sizes >> 4);
+    const int lengthSize = int(sizes & 15);
+    const quint32 moreSizes = reader.read(1);
+    const int baseSize = int(moreSizes >> 4);
+    const int indexSize = version >= 1 ? int(moreSizes & 15) : 0;
+    if (version > 2 || offsetSize > 8 || lengthSize > 8 || baseSize > 8 || indexSize > 8)
+        return locations;
+    const quint32 count = reader.read(version < 2 ? 2 : 4);
+    for (quint32 i = 0; i < count && !reader.isShort(); ++i) {
+        const quint32 item = reader.read(version < 2 ? 2 : 4);
+        Location location;
+        if (version >= 1)
+            location.method = int(reader.read(2) & 15);
+        reader.read(2);
+        const quint64 base = reader.readLong(baseSize);
+        const quint32 extents = reader.read(2);
+        for (quint32 e = 0; e < extents && !reader.isShort(); ++e) {
+            reader.readLong(indexSize);
+            const quint64 offset = base + reader.readLong(offsetSize);
+            const quint64 length = reader.readLong(lengthSize);
+            // Past any file, so that the check of its bounds refuses it.
+            const qint64 far = qint64(1) << 60;
+            location.extents.append({ qint64(std::min<quint64>(offset, far)),
+                length == 0 ? -1 : qint64(std::min<quint64>(length, far)) });
+        }
+        if (!reader.isShort())
+            locations.insert(item, location);
+    }
+    return locations;
+}
+
+// The items that the item derives its picture from, in order.
+QList<quint32> derivedFrom(const QByteArray& bytes, const Box& iref, quint32 item)
+{
+    Reader reader(bytes, iref);
+    const int idSize = (reader.read(4) >> 24) == 0 ? 2 : 4;
+    for (const Box& reference : boxesIn(bytes, reader.at(), iref.end)) {
+        Reader entry(bytes, reference);
+        if (reference.type != "dimg" || entry.read(idSize) != item)
+            continue;
+        QList<quint32> items;
+        const quint32 count = entry.read(2);
+        for (quint32 i = 0; i < count && !entry.isShort(); ++i)
+            items.append(entry.read(idSize));
+        return entry.isShort() ? QList<quint32>() : items;
+    }
+    return {};
+}
+
+// The bytes of an item's data; empty when they do not all lie in the file or the item data.
+QByteArray dataOf(const Location& location, QIODevice& device, qint64 fileStart, const QByteArray& itemData)
+{
+    QByteArray data;
+    for (const HeifItem::Extent& extent : location.extents) {
+        if (extent.length < 0 || extent.length > 4096 - data.size())
+            return {};
+        if (location.method == 1) {
+            if (extent.offset > itemData.size() - extent.length)
+                return {};
+            data += itemData.mid(qsizetype(extent.offset), qsizetype(extent.length));
+        } else if (location.method == 0) {
+            // Within the file, so that no device complains of a seek past its end.
+            if (extent.offset > device.size() - fileStart - extent.length
+                || !device.seek(fileStart + extent.offset))
+                return {};
+            const QByteArray piece = device.read(extent.length);
+            if (piece.size() != extent.length)
+                return {};
+            data += piece;
+        } else {
+            return {};
+        }
+    }
+    return data;
+}
+
+void readMetadata(
+    const QByteArray& bytes, const Box& meta, HeifLayout& layout, QIODevice& device, qint64 fileStart)
 {
     // A full box: version and flags come first.
     const QList<Box> boxes = boxesIn(bytes, meta.start + 4, meta.end);
@@ -156,6 +257,7 @@ void readMetadata(const QByteArray& bytes, const Box& meta, HeifLayout& layout)
         const int version = int(reader.read(4) >> 24);
         primary = reader.read(version == 0 ? 2 : 4);
     }
+    QHash<quint32, quint32> types;
     if (const Box* iinf = find(boxes, "iinf")) {
         Reader reader(bytes, *iinf);
         const int version = int(reader.read(4) >> 24);
@@ -168,7 +270,10 @@ void readMetadata(const QByteArray& bytes, const Box& meta, HeifLayout& layout)
             const quint32 item = entry.read(entryVersion == 2 ? 2 : 4);
             entry.read(2);
             const quint32 type = entry.read(4);
-            if (item == primary && !entry.isShort())
+            if (entry.isShort())
+                continue;
+            types.insert(item, type);
+            if (item == primary)
                 layout.grid = type == 0x67726964; // "grid"
         }
     }
@@ -204,6 +309,8 @@ void readMetadata(const QByteArray& bytes, const Box& meta, HeifLayout& layout)
     const bool longIndices = versionAndFlags & 1;
     const quint32 entries = reader.read(4);
     Matrix turn = identity;
+    // Each item's properties, by their place in the container, and whether each is essential.
+    QHash<quint32, QList<std::pair<qsizetype, bool>>> associations;
     for (quint32 e = 0; e < entries && !reader.isShort(); ++e) {
         const quint32 item = reader.read(longIds ? 4 : 2);
         const int count = int(reader.read(1));
@@ -212,6 +319,7 @@ void readMetadata(const QByteArray& bytes, const Box& meta, HeifLayout& layout)
             const qsizetype index = qsizetype(association & (longIndices ? 0x7FFF : 0x7F)) - 1;
             if (index < 0 || index >= items.size())
                 continue;
+            associations[item].append({ index, bool(association & (longIndices ? 0x8000 : 0x80)) });
             const Box& property = items[index];
             Reader contents(bytes, property);
             if (item != primary) {
@@ -242,6 +350,90 @@ void readMetadata(const QByteArray& bytes, const Box& meta, HeifLayout& layout)
         }
     }
     layout.turn = transformationOf(turn);
+
+    const Box* iloc = find(boxes, "iloc");
+    const Box* iref = find(boxes, "iref");
+    if (!layout.grid || !iloc || !iref)
+        return;
+    const QHash<quint32, Location> locations = locationsOf(bytes, *iloc);
+    if (const Box* idat = find(boxes, "idat"))
+        layout.itemData = bytes.mid(idat->start, idat->end - idat->start);
+    // The grid's description: its rows and columns, less one each, and the size it is cut to.
+    const QByteArray description = dataOf(locations.value(primary), device, fileStart, layout.itemData);
+    const Box descriptionBox { QByteArray("grid"), 0, description.size(), 0 };
+    Reader grid(description, descriptionBox);
+    grid.read(1);
+    const bool longSizes = grid.read(1) & 1;
+    const int rows = int(grid.read(1)) + 1;
+    const int columns = int(grid.read(1)) + 1;
+    const int width = int(grid.read(longSizes ? 4 : 2) & 0x7FFFFFFF);
+    const QSize output(width, int(grid.read(longSizes ? 4 : 2) & 0x7FFFFFFF));
+    const QList<quint32> tiles = derivedFrom(bytes, *iref, primary);
+    // Some writers give the primary's size turned.
+    if (grid.isShort() || (output != layout.size && output != layout.size.transposed())
+        || tiles.size() != qsizetype(rows) * columns)
+        return;
+    // Each tile's data of its own: one item shown twice would be decoded twice.
+    if (QSet<quint32>(tiles.begin(), tiles.end()).size() != tiles.size())
+        return;
+    QList<HeifItem> found;
+    for (const quint32 tile : tiles) {
+        HeifItem item;
+        const quint32 type = types.value(tile);
+        item.type = type == 0x68766331 ? "hvc1" : type == 0x61763031 ? "av01" : "";
+        const auto location = locations.constFind(tile);
+        if (item.type.isEmpty() || location == locations.constEnd() || location->method > 1)
+            return;
+        item.extents = location->extents;
+        item.inItemData = location->method == 1;
+        QSize size;
+        for (const auto& [index, essential] : associations.value(tile)) {
+            const Box& property = items[index];
+            if (property.type == "irot" || property.type == "imir" || property.type == "clap")
+                continue;
+            item.properties.append({ int(index), essential });
+            Reader contents(bytes, property);
+            if (property.type == "ispe") {
+                contents.read(4);
+                const quint32 width = contents.read(4);
+                const quint32 height = contents.read(4);
+                if (width > 0 && height > 0 && width <= 0xFFFF && height <= 0xFFFF)
+                    size = QSize(int(width), int(height));
+            }
+        }
+        if (size.isEmpty() || (!found.isEmpty() && size != layout.tileSize))
+            return;
+        layout.tileSize = size;
+        found.append(item);
+    }
+    // Every tile shows some of the picture, and together they cover it.
+    const QSize tile = layout.tileSize;
+    if (qint64(columns - 1) * tile.width() >= output.width()
+        || qint64(columns) * tile.width() < output.width()
+        || qint64(rows - 1) * tile.height() >= output.height()
+        || qint64(rows) * tile.height() < output.height())
+        return;
+    for (const Box& property : items)
+        layout.properties.append(bytes.mid(property.begin, property.end - property.begin));
+    layout.tiles = found;
+    layout.gridSize = output;
+    layout.columns = columns;
+    layout.rows = rows;
+}
+
+QByteArray box(const char* type, const QByteArray& contents)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(quint32(contents.size() + 8), bytes.data());
+    return bytes + type + contents;
+}
+
+QByteArray number(quint32 value, int size)
+{
+    QByteArray bytes;
+    for (int i = size - 1; i >= 0; --i)
+        bytes += char((value >> (8 * i)) & 0xFF);
+    return bytes;
 }
 
 } // namespace
@@ -286,11 +478,64 @@ HeifLayout readHeifLayout(QIODevice& device)
                 break;
             const QByteArray bytes = device.read(size);
             if (bytes.size() == size)
-                readMetadata(bytes, { QByteArray("meta"), qsizetype(headerSize), qsizetype(size) }, layout);
+                readMetadata(bytes, { QByteArray("meta"), qsizetype(headerSize), qsizetype(size), 0 }, layout,
+                    device, start);
             break;
         }
         at += size;
     }
     device.seek(start);
     return layout;
+}
+
+QByteArray heifFileOf(const HeifItem& item, const uchar* data, qint64 length, const QByteArray& itemData,
+    const QList<QByteArray>& properties)
+{
+    QByteArray coded;
+    for (const HeifItem::Extent& extent : item.extents) {
+        const qint64 available = item.inItemData ? itemData.size() : length;
+        if (extent.offset < 0 || extent.offset > available)
+            return {};
+        const qint64 piece = extent.length < 0 ? available - extent.offset : extent.length;
+        if (piece > available - extent.offset || piece > qint64(0x7FFFFFFF) - coded.size())
+            return {};
+        coded += item.inItemData
+            ? itemData.mid(qsizetype(extent.offset), qsizetype(piece))
+            : QByteArray(reinterpret_cast<const char*>(data + extent.offset), qsizetype(piece));
+    }
+    const QByteArray brand = item.type == "av01" ? "avif" : "heic";
+    const QByteArray fileType = box("ftyp", brand + number(0, 4) + "mif1" + brand);
+    QByteArray container;
+    QByteArray associations;
+    for (qsizetype i = 0; i < item.properties.size(); ++i) {
+        container += properties.value(item.properties[i].first);
+        associations += number(quint32(i + 1) | (item.properties[i].second ? 0x8000 : 0), 2);
+    }
+    if (item.properties.size() > 255)
+        return {};
+    const QByteArray propertyBoxes = box("iprp",
+        box("ipco", container)
+            + box("ipma",
+                number(1, 4) + number(1, 4) + number(1, 2) + number(quint32(item.properties.size()), 1)
+                    + associations));
+    const QByteArray handler = box("hdlr", number(0, 8) + "pict" + QByteArray(13, '\0'));
+    const QByteArray primary = box("pitm", number(0, 4) + number(1, 2));
+    const QByteArray info = box("iinf",
+        number(0, 4) + number(1, 2)
+            + box("infe",
+                number(0x02000000, 4) + number(1, 2) + number(0, 2) + item.type + QByteArray(1, '\0')));
+    // The location's size is known before the data's offset is.
+    const auto location = [&coded](qint64 offset) {
+        return box("iloc",
+            number(0, 4) + number(0x44, 1) + number(0, 1) + number(1, 2) + number(1, 2) + number(0, 2)
+                + number(1, 2) + number(quint32(offset), 4) + number(quint32(coded.size()), 4));
+    };
+    const qint64 metaSize
+        = 12 + handler.size() + primary.size() + info.size() + propertyBoxes.size() + location(0).size();
+    const qint64 offset = fileType.size() + metaSize + 8;
+    if (offset + coded.size() > qint64(0xFFFFFFFF))
+        return {};
+    const QByteArray meta
+        = box("meta", number(0, 4) + handler + primary + info + propertyBoxes + location(offset));
+    return fileType + meta + box("mdat", coded);
 }

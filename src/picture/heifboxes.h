@@ -2,9 +2,27 @@
 
 #include <QByteArray>
 #include <QImageIOHandler>
+#include <QList>
 #include <QSize>
 
 class QIODevice;
+
+// A coded picture item of a HEIF file as a decoder needs it alone: its data's pieces and its
+// properties.
+struct HeifItem {
+    // "hvc1" or "av01".
+    QByteArray type;
+    // Where its data lie: from the file's start, or within the metadata's item data.
+    struct Extent {
+        qint64 offset = 0;
+        qint64 length = 0;
+    };
+    QList<Extent> extents;
+    bool inItemData = false;
+    // Its properties, by their place among the file's, each with whether a reader must
+    // understand it; no turns.
+    QList<std::pair<int, bool>> properties;
+};
 
 // What the boxes of a HEIF file (HEIC or AVIF) say of its main picture, read before any decoder
 // is given the file.
@@ -24,9 +42,26 @@ struct HeifLayout {
     // of the largest other picture in the file: a tile, or a thumbnail.
     bool grid = false;
     qint64 largestTile = 0;
+    // A grid's tiles, row by row, their size (all as the first's) and how many there are each way;
+    // the metadata's item data.
+    QList<HeifItem> tiles;
+    QSize tileSize;
+    // The size the grid cuts its tiles to: the picture's, or as some writers give it, turned.
+    QSize gridSize;
+    int columns = 0;
+    int rows = 0;
+    QByteArray itemData;
+    // The file's properties as whole boxes, when it is a grid.
+    QList<QByteArray> properties;
     // The turn of its rotation and mirror boxes, in their order.
     QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone;
 };
 
 // Reads the file type and metadata boxes from the device's start and leaves the position there.
+// A grid's arrangement is read when the grid's description lies within the metadata or the file.
 HeifLayout readHeifLayout(QIODevice& device);
+
+// A file of the one picture item alone, which a decoder reads as its main picture; empty when
+// its data lie outside the file's bytes.
+QByteArray heifFileOf(const HeifItem& item, const uchar* data, qint64 length, const QByteArray& itemData,
+    const QList<QByteArray>& properties);

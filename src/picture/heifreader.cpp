@@ -12,6 +12,7 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -200,6 +201,202 @@ private:
     float m_colourRange = 255;
 };
 
+void abandonIfCancelled(const std::atomic_bool* cancelled)
+{
+    if (isCancelled(cancelled))
+        throw Failure(QStringLiteral("the reading was abandoned"));
+}
+
+// A decoded picture's planes, how they are coded, and its alpha plane if any.
+struct Decoded {
+    Owned<heif_image> image;
+    std::vector<Plane> planes;
+    std::optional<Plane> alpha;
+    heif_colorspace colours = heif_colorspace_undefined;
+    heif_chroma chroma = heif_chroma_undefined;
+
+    QRgba64 pixel(const ColourMatrix& matrix, float alphaTop, int x, int y) const
+    {
+        QRgba64 pixel = planes.size() == 1
+            ? matrix.grey(planes[0].at(x, y))
+            : matrix.rgb(planes[0].at(x, y), planes[1].at(x, y), planes[2].at(x, y));
+        if (alpha)
+            pixel.setAlpha(quint16(alpha->at(x, y) / alphaTop * 65535.0f + 0.5f));
+        return pixel;
+    }
+};
+
+// Decodes the item in the planes it is coded in: RGB would take twice the memory of 4:2:0. The
+// turn is made at the size shown. Planes of a given chroma (as HeifLayout numbers them) come as a
+// compact copy; without one (-1), as the decoder made them, which takes less at the peak for one
+// large picture of more than 8 bits. The picture may be of its size or, as some writers give it,
+// turned.
+Decoded decode(heif_image_handle* handle, int chroma, const QSize& size)
+{
+    const Owned<heif_decoding_options> options(heif_decoding_options_alloc());
+    options->ignore_transformations = 1;
+    options->convert_hdr_to_8bit = 0;
+    heif_image* imageData = nullptr;
+    const heif_colorspace codedColours = chroma < 0 ? heif_colorspace_undefined
+        : chroma == 0                               ? heif_colorspace_monochrome
+                                                    : heif_colorspace_YCbCr;
+    const heif_chroma codedChroma = chroma < 0 ? heif_chroma_undefined : heif_chroma(chroma);
+    check(heif_decode_image(handle, &imageData, codedColours, codedChroma, options.get()),
+        "its picture data is damaged");
+    Decoded decoded;
+    decoded.image.reset(imageData);
+    const heif_image* image = imageData;
+    const QSize coded(heif_image_get_primary_width(image), heif_image_get_primary_height(image));
+    if (coded != size && coded != size.transposed())
+        throw Failure(QStringLiteral("its decoded picture is not the size its boxes give"));
+    decoded.colours = heif_image_get_colorspace(image);
+    decoded.chroma = heif_image_get_chroma_format(image);
+    if (decoded.colours == heif_colorspace_YCbCr
+        && (decoded.chroma == heif_chroma_420 || decoded.chroma == heif_chroma_422
+            || decoded.chroma == heif_chroma_444)) {
+        for (heif_channel channel : { heif_channel_Y, heif_channel_Cb, heif_channel_Cr })
+            decoded.planes.push_back(planeOf(image, channel, coded));
+    } else if (decoded.colours == heif_colorspace_RGB && decoded.chroma == heif_chroma_444) {
+        // Green first, as the identity matrix stores them.
+        for (heif_channel channel : { heif_channel_G, heif_channel_B, heif_channel_R })
+            decoded.planes.push_back(planeOf(image, channel, coded));
+    } else if (decoded.colours == heif_colorspace_monochrome) {
+        decoded.planes.push_back(planeOf(image, heif_channel_Y, coded));
+    } else {
+        throw Failure(QStringLiteral("its colours are coded in a way this program does not read"));
+    }
+    if (heif_image_has_channel(image, heif_channel_Alpha))
+        decoded.alpha = planeOf(image, heif_channel_Alpha, coded);
+    return decoded;
+}
+
+// The matrix of the decoded planes: the colour information's, or none for planes of RGB.
+ColourMatrix matrixOf(const Decoded& decoded, const heif_color_profile_nclx* nclx)
+{
+    heif_color_profile_nclx identity {};
+    identity.matrix_coefficients = heif_matrix_coefficients(matrixIdentity);
+    identity.full_range_flag = 1;
+    return ColourMatrix(decoded.colours == heif_colorspace_RGB ? &identity : nclx, decoded.planes[0].bits);
+}
+
+Owned<heif_color_profile_nclx> nclxOf(const heif_image* image, const heif_image_handle* handle)
+{
+    // The image's own first, then its item's. On an error libheif still hands over the profile it
+    // began, codes it does not know in it.
+    if (image) {
+        heif_color_profile_nclx* nclx = nullptr;
+        const heif_error error = heif_image_get_nclx_color_profile(image, &nclx);
+        Owned<heif_color_profile_nclx> owned(nclx);
+        if (error.code == heif_error_Ok)
+            return owned;
+    }
+    heif_color_profile_nclx* nclx = nullptr;
+    const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &nclx);
+    Owned<heif_color_profile_nclx> owned(nclx);
+    if (error.code != heif_error_Ok)
+        owned.reset();
+    return owned;
+}
+
+// Reads the file's bytes without a copy; they outlive the context.
+Owned<heif_context> contextOf(const uchar* data, qint64 length, const QSize& size)
+{
+    Owned<heif_context> context(heif_context_alloc());
+    if (!context)
+        throw Failure(QStringLiteral("The HEIF reader cannot be made."));
+    // Whatever a damaged file's boxes say besides, no picture much larger than the one checked: a
+    // tile may be padded to whole coding blocks past the picture's edge.
+    heif_context_set_maximum_image_size_limit(
+        context.get(), std::max(size.width(), size.height()) + largestCodingBlock);
+    check(heif_context_read_from_memory_without_copy(context.get(), data, size_t(length), nullptr),
+        "its boxes are damaged");
+    return context;
+}
+
+// Whether any two of the tiles' data overlap: each tile is coded apart, and a file whose tiles
+// all point at the same data would have its decoder work on far more than the file holds.
+bool tilesShareData(const HeifLayout& layout)
+{
+    std::vector<std::pair<qint64, qint64>> extents;
+    for (const HeifItem& tile : layout.tiles)
+        for (const HeifItem::Extent& extent : tile.extents)
+            // Offsets and lengths are below 2^60; the item data's come before the file's.
+            extents.push_back({ extent.offset - (tile.inItemData ? qint64(1) << 61 : 0),
+                extent.length < 0 ? qint64(1) << 60 : extent.length });
+    std::sort(extents.begin(), extents.end());
+    for (size_t i = 1; i < extents.size(); ++i)
+        if (extents[i].first - extents[i - 1].first < extents[i - 1].second)
+            return true;
+    return false;
+}
+
+// A grid's tiles, decoded a row of them at a time, each from a file of its own, and the rows
+// they make shrunk at once: only a row of tiles is held, however large the grid.
+QImage readGrid(const HeifLayout& layout, heif_image_handle* grid, const uchar* data, qint64 length,
+    AreaShrinker& shrinker, const std::atomic_bool* cancelled)
+{
+    const QSize whole = layout.gridSize;
+    const QSize tileSize = layout.tileSize;
+    // libheif gives the grid the first tile's colours when it names none of its own.
+    Owned<heif_color_profile_nclx> nclx = nclxOf(nullptr, grid);
+    const QColorSpace colours = colourSpaceOf(grid, nclx.get());
+    std::optional<ColourMatrix> matrix;
+    std::array<int, 4> firstCoding {};
+    std::vector<QRgba64> row(size_t(whole.width()));
+    for (int tileRow = 0; tileRow < layout.rows; ++tileRow) {
+        std::vector<Decoded> band;
+        for (int column = 0; column < layout.columns; ++column) {
+            abandonIfCancelled(cancelled);
+            const QByteArray file = heifFileOf(layout.tiles[qsizetype(tileRow) * layout.columns + column],
+                data, length, layout.itemData, layout.properties);
+            if (file.isEmpty())
+                throw Failure(QStringLiteral("its tiles' data lie outside the file"));
+            const Owned<heif_context> context
+                = contextOf(reinterpret_cast<const uchar*>(file.constData()), file.size(), tileSize);
+            heif_image_handle* handleData = nullptr;
+            check(heif_context_get_primary_image_handle(context.get(), &handleData), "a tile is damaged");
+            const Owned<heif_image_handle> handle(handleData);
+            // Compact copies, as a row of them is held: 5 MiB for 12 megapixels in tiles of 512,
+            // 8 as the decoder made them.
+            Decoded decoded = decode(handle.get(), layout.chroma, tileSize);
+            if (QSize(heif_image_get_primary_width(decoded.image.get()),
+                    heif_image_get_primary_height(decoded.image.get()))
+                != tileSize)
+                throw Failure(QStringLiteral("its tiles are not the size their boxes give"));
+            const std::array<int, 4> coding { int(decoded.colours), int(decoded.chroma),
+                int(decoded.planes.size()), decoded.planes[0].bits };
+            if (matrix) {
+                // Every tile in the planes of the first.
+                if (coding != firstCoding)
+                    throw Failure(QStringLiteral("its tiles are coded in different ways"));
+            } else {
+                firstCoding = coding;
+                // The matrix as the tiles' coding gives it, when the grid names none.
+                if (!nclx)
+                    nclx = nclxOf(decoded.image.get(), handle.get());
+                matrix = matrixOf(decoded, nclx.get());
+            }
+            // Tiles have no alpha here; the grid's own alpha would be another grid.
+            decoded.alpha.reset();
+            band.push_back(std::move(decoded));
+        }
+        const int top = tileRow * tileSize.height();
+        for (int y = top; y < std::min(top + tileSize.height(), whole.height()); ++y) {
+            abandonIfCancelled(cancelled);
+            for (size_t column = 0; column < band.size(); ++column) {
+                const int left = int(column) * tileSize.width();
+                const int right = std::min(left + tileSize.width(), whole.width());
+                for (int x = left; x < right; ++x)
+                    row[size_t(x)] = band[column].pixel(*matrix, 1, x - left, y - top);
+            }
+            shrinker.addRow(y, row.data());
+        }
+    }
+    QImage shrunk = shrinker.deepResult();
+    shrunk.setColorSpace(colours);
+    return shrunk;
+}
+
 } // namespace
 
 QImage readHeifScaled(const uchar* data, qint64 length, const QSize& size, const std::atomic_bool* cancelled)
@@ -213,87 +410,40 @@ QImage readHeifScaled(const uchar* data, qint64 length, const QSize& size, const
     }
     if (layout.size.isEmpty())
         throw Failure(QStringLiteral("its boxes give no size"));
-    const Owned<heif_context> context(heif_context_alloc());
-    if (!context)
-        throw Failure(QStringLiteral("The HEIF reader cannot be made."));
-    // Whatever a damaged file's boxes say besides, no picture much larger than the one checked: a
-    // tile may be padded to whole coding blocks past the picture's edge.
-    heif_context_set_maximum_image_size_limit(
-        context.get(), std::max(layout.size.width(), layout.size.height()) + largestCodingBlock);
-    check(heif_context_read_from_memory_without_copy(context.get(), data, size_t(length), nullptr),
-        "its boxes are damaged");
+    if (layout.grid && layout.tiles.isEmpty())
+        throw Failure(QStringLiteral("its grid of tiles is damaged"));
+    if (layout.grid && tilesShareData(layout))
+        throw Failure(QStringLiteral("its tiles share their data"));
+    const Owned<heif_context> context = contextOf(data, length, layout.size);
     heif_image_handle* handleData = nullptr;
     check(heif_context_get_primary_image_handle(context.get(), &handleData), "it has no main picture");
     const Owned<heif_image_handle> handle(handleData);
     if (QSize(heif_image_handle_get_ispe_width(handle.get()), heif_image_handle_get_ispe_height(handle.get()))
         != layout.size)
         throw Failure(QStringLiteral("its boxes do not agree on its size"));
-    if (isCancelled(cancelled))
-        throw Failure(QStringLiteral("the reading was abandoned"));
-
-    // In the planes it is coded in: RGB would take twice the memory of 4:2:0. The turn is made
-    // at the size shown. A coding of unknown planes is left to the library.
-    const Owned<heif_decoding_options> options(heif_decoding_options_alloc());
-    options->ignore_transformations = 1;
-    options->convert_hdr_to_8bit = 0;
-    heif_image* imageData = nullptr;
-    const heif_colorspace codedColours = layout.chroma < 0 ? heif_colorspace_undefined
-        : layout.chroma == 0                               ? heif_colorspace_monochrome
-                                                           : heif_colorspace_YCbCr;
-    const heif_chroma codedChroma = layout.chroma < 0 ? heif_chroma_undefined : heif_chroma(layout.chroma);
-    check(heif_decode_image(handle.get(), &imageData, codedColours, codedChroma, options.get()),
-        "its picture data is damaged");
-    const Owned<heif_image> image(imageData);
-    if (isCancelled(cancelled))
-        throw Failure(QStringLiteral("the reading was abandoned"));
-    // Some writers give the size turned.
-    const QSize coded(heif_image_get_primary_width(image.get()), heif_image_get_primary_height(image.get()));
-    if (coded != layout.size && coded != layout.size.transposed())
-        throw Failure(QStringLiteral("its decoded picture is not the size its boxes give"));
-
-    heif_color_profile_nclx* nclxData = nullptr;
-    if (heif_image_get_nclx_color_profile(image.get(), &nclxData).code != heif_error_Ok)
-        heif_image_handle_get_nclx_color_profile(handle.get(), &nclxData);
-    const Owned<heif_color_profile_nclx> nclx(nclxData);
-
-    const heif_colorspace colours = heif_image_get_colorspace(image.get());
-    const heif_chroma chroma = heif_image_get_chroma_format(image.get());
-    std::vector<Plane> planes;
-    if (colours == heif_colorspace_YCbCr
-        && (chroma == heif_chroma_420 || chroma == heif_chroma_422 || chroma == heif_chroma_444)) {
-        for (heif_channel channel : { heif_channel_Y, heif_channel_Cb, heif_channel_Cr })
-            planes.push_back(planeOf(image.get(), channel, coded));
-    } else if (colours == heif_colorspace_RGB && chroma == heif_chroma_444) {
-        // Green first, as the identity matrix stores them.
-        for (heif_channel channel : { heif_channel_G, heif_channel_B, heif_channel_R })
-            planes.push_back(planeOf(image.get(), channel, coded));
-    } else if (colours == heif_colorspace_monochrome) {
-        planes.push_back(planeOf(image.get(), heif_channel_Y, coded));
-    } else {
-        throw Failure(QStringLiteral("its colours are coded in a way this program does not read"));
+    abandonIfCancelled(cancelled);
+    if (layout.grid) {
+        const QSize whole = layout.gridSize;
+        AreaShrinker shrinker(whole, AreaShrinker::resultSize(whole, size.isValid() ? size : whole));
+        return readGrid(layout, handle.get(), data, length, shrinker, cancelled);
     }
-    heif_color_profile_nclx identity {};
-    identity.matrix_coefficients = heif_matrix_coefficients(matrixIdentity);
-    identity.full_range_flag = 1;
-    const ColourMatrix matrix(colours == heif_colorspace_RGB ? &identity : nclx.get(), planes[0].bits);
-    std::optional<Plane> alpha;
-    if (heif_image_has_channel(image.get(), heif_channel_Alpha))
-        alpha = planeOf(image.get(), heif_channel_Alpha, coded);
-    const float alphaTop = alpha ? float((1 << alpha->bits) - 1) : 1.0f;
+
+    // A 3-megapixel HEIC of 10 bits peaks at 47 MiB when its planes are asked for by their
+    // chroma, at 38 as decoded; the same of 8 bits at 23 either way.
+    const Decoded decoded = decode(handle.get(), -1, layout.size);
+    abandonIfCancelled(cancelled);
+    const QSize coded(heif_image_get_primary_width(decoded.image.get()),
+        heif_image_get_primary_height(decoded.image.get()));
+    const Owned<heif_color_profile_nclx> nclx = nclxOf(decoded.image.get(), handle.get());
+    const ColourMatrix matrix = matrixOf(decoded, nclx.get());
+    const float alphaTop = decoded.alpha ? float((1 << decoded.alpha->bits) - 1) : 1.0f;
 
     AreaShrinker shrinker(coded, AreaShrinker::resultSize(coded, size.isValid() ? size : coded));
     std::vector<QRgba64> row(size_t(coded.width()));
     for (int y = 0; y < coded.height(); ++y) {
-        if (isCancelled(cancelled))
-            throw Failure(QStringLiteral("the reading was abandoned"));
-        for (int x = 0; x < coded.width(); ++x) {
-            QRgba64 pixel = planes.size() == 1
-                ? matrix.grey(planes[0].at(x, y))
-                : matrix.rgb(planes[0].at(x, y), planes[1].at(x, y), planes[2].at(x, y));
-            if (alpha)
-                pixel.setAlpha(quint16(alpha->at(x, y) / alphaTop * 65535.0f + 0.5f));
-            row[size_t(x)] = pixel;
-        }
+        abandonIfCancelled(cancelled);
+        for (int x = 0; x < coded.width(); ++x)
+            row[size_t(x)] = decoded.pixel(matrix, alphaTop, x, y);
         shrinker.addRow(y, row.data());
     }
     QImage shrunk = shrinker.deepResult();

@@ -294,6 +294,7 @@ PictureHeader readPictureHeader(QIODevice& device)
             header.size = layout.size;
             header.bitsPerPixel = layout.bitsPerPixel;
             header.tiled = layout.grid;
+            header.tileSize = layout.tileSize;
             header.tilePixels = layout.largestTile;
         }
     }
@@ -340,14 +341,19 @@ qint64 decodingBytes(const PictureHeader& header, const QSize& size, qint64 file
         // The file is read whole and decoded into the planes it is coded in. A picture in one
         // piece takes the decoder's frames, its state and the library's copy besides: libheif
         // 1.15 peaks at 4.2 (HEVC) and 4.7 (AV1) times the planes for a 12-megapixel one, and
-        // copies the coded data twice. Tiles take as much each, one at a time, beside the whole;
-        // libheif's own encoder writes a picture as a grid of one tile. The planes of an unknown
-        // coding are counted as 16-bit RGB with alpha.
+        // copies the coded data twice. A grid's tiles are decoded a row of them at a time, each
+        // from a copy of its data, as much again for the one being decoded, and a row of the
+        // whole is made of them. The planes of an unknown coding are counted as 16-bit RGB with
+        // alpha.
         const qint64 bitsPerPixel = header.bitsPerPixel > 0 ? header.bitsPerPixel : 64;
         const qint64 planes = pixels * bitsPerPixel / 8;
-        if (!header.tiled)
+        if (!header.tiled || header.tileSize.isEmpty())
             return fileSize * 2 + planes * 5;
-        return fileSize * 2 + planes + header.tilePixels * bitsPerPixel / 8 * 5 + heifDecoderBytes;
+        // The grid may give the picture's size turned.
+        const qint64 width = std::max(header.size.width(), header.size.height());
+        const qint64 band = (width + header.tileSize.width()) * header.tileSize.height();
+        return fileSize * 2 + band * bitsPerPixel / 8 + header.tilePixels * bitsPerPixel / 8 * 5 + width * 8
+            + heifDecoderBytes;
     }
     return pixels * 8;
 }

@@ -36,9 +36,10 @@ struct PictureHeader {
     int frameColourTableBits = 0;
     // BMP and PNG: bits per pixel as stored; HEIF: in the decoder's planes, 0 when not known.
     int bitsPerPixel = 0;
-    // HEIF: the picture is made of tiles, decoded one at a time into the whole, the largest of
-    // them of this many pixels.
+    // HEIF: the picture is made of tiles, decoded a row of them at a time, each of tileSize; the
+    // largest other picture in the file (a tile or a thumbnail) has tilePixels.
     bool tiled = false;
+    QSize tileSize;
     qint64 tilePixels = 0;
     // WebP.
     bool lossless = false;

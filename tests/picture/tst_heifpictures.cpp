@@ -1,14 +1,18 @@
 // HEIC and AVIF photographs through the real picture loader: turned upright as their boxes say,
 // in their colours, refused from their boxes when too large, and always loaded off the caller's
-// thread. The files are written here by libheif's own encoders, small, since encoding is slow.
+// thread; phones' grids of tiles put together, cut and turned as libheif shows them, within the
+// memory loading may add at 12 and 48 megapixels. The files are written here by libheif's own
+// encoders, small, since encoding is slow; the grids are put together here around tiles they code.
 #include "core/failure.h"
 #include "picture/pictureloader.h"
 #include "picture/pictureloading.h"
+#include "picturecosts.h"
 #include "testfiles.h"
 #include "testpictures.h"
 
 #include <QColorSpace>
 #include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +22,7 @@
 #include <libheif/heif.h>
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -173,6 +178,217 @@ QByteArray claimingSize(QByteArray file, const QSize& size)
     return file;
 }
 
+// A tile coded alone, as a phone codes each: its decoder configuration box and its data.
+struct CodedTile {
+    // "hvc1" or "av01".
+    QByteArray type;
+    QByteArray configuration;
+    QByteArray data;
+    // Its colour information box, if the encoder wrote one.
+    QByteArray colour;
+};
+
+CodedTile codedTile(const QImage& tile, const Encoding& encoding = Encoding())
+{
+    const QByteArray file = heifEncoded(tile, encoding);
+    CodedTile coded;
+    const bool av1 = encoding.format == heif_compression_AV1;
+    coded.type = av1 ? "av01" : "hvc1";
+    const qsizetype configuration = file.indexOf(av1 ? "av1C" : "hvcC") - 4;
+    coded.configuration = file.mid(configuration, qFromBigEndian<quint32>(file.constData() + configuration));
+    const qsizetype colour = file.indexOf("colr") - 4;
+    if (colour >= 0 && colour < file.indexOf("mdat"))
+        coded.colour = file.mid(colour, qFromBigEndian<quint32>(file.constData() + colour));
+    // The encoder writes the one picture's data alone in the last box.
+    for (qsizetype at = 0; at + 8 <= file.size();) {
+        const quint32 size = qFromBigEndian<quint32>(file.constData() + at);
+        if (file.mid(at + 4, 4) == "mdat")
+            coded.data = file.mid(at + 8, size - 8);
+        at += size;
+    }
+    if (coded.configuration.size() < 12 || coded.data.isEmpty())
+        qFatal("The encoder wrote a tile in boxes this test does not know");
+    return coded;
+}
+
+QByteArray number(quint32 value, int size)
+{
+    QByteArray bytes;
+    for (int i = size - 1; i >= 0; --i)
+        bytes += char((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+QByteArray box(const char* type, const QByteArray& contents)
+{
+    return number(quint32(contents.size() + 8), 4) + type + contents;
+}
+
+// A picture as phones store one: a grid item that puts hidden tiles together, row by row, and
+// cuts them to its size at the right and bottom.
+struct Grid {
+    QSize size;
+    QSize tileSize;
+    // The tiles' codings, and which of them each place of the grid shows.
+    QList<CodedTile> codings;
+    QList<int> places;
+    // Quarter turns anticlockwise that make it upright.
+    int turns = 0;
+    // A colour information box of the grid's own.
+    QByteArray colour;
+    // An unused box at the end, as large as a phone's coded picture would be.
+    qint64 padding = 0;
+
+    int columns() const { return (size.width() + tileSize.width() - 1) / tileSize.width(); }
+    int rows() const { return (size.height() + tileSize.height() - 1) / tileSize.height(); }
+};
+
+QByteArray gridFile(const Grid& grid)
+{
+    const quint32 tiles = quint32(grid.places.size());
+    const auto codings = quint32(grid.codings.size());
+    QByteArray container;
+    for (const CodedTile& coding : grid.codings)
+        container += coding.configuration;
+    const quint32 tileSizeProperty = codings + 1;
+    container += box("ispe",
+        number(0, 4) + number(quint32(grid.tileSize.width()), 4)
+            + number(quint32(grid.tileSize.height()), 4));
+    // The grid's size, turn and colours.
+    QByteArray gridProperties = number(codings + 2, 1);
+    container += box("ispe",
+        number(0, 4) + number(quint32(grid.size.width()), 4) + number(quint32(grid.size.height()), 4));
+    quint32 next = codings + 3;
+    if (grid.turns) {
+        container += box("irot", number(quint32(grid.turns), 1));
+        gridProperties += number(0x80 | next++, 1);
+    }
+    if (!grid.colour.isEmpty()) {
+        container += grid.colour;
+        gridProperties += number(next++, 1);
+    }
+    // Each coding's colours, when its tiles carry their own.
+    QList<quint32> tileColours;
+    for (const CodedTile& coding : grid.codings) {
+        tileColours.append(coding.colour.isEmpty() ? 0 : next++);
+        container += coding.colour;
+    }
+    QByteArray associations
+        = number(tiles + 1, 4) + number(1, 2) + number(quint32(gridProperties.size()), 1) + gridProperties;
+    QByteArray infos = box("infe", number(0x02000000, 4) + number(1, 2) + number(0, 2) + "grid" + '\0');
+    QByteArray references = number(1, 2) + number(tiles, 2);
+    for (quint32 tile = 0; tile < tiles; ++tile) {
+        const quint32 item = tile + 2;
+        const quint32 colour = tileColours[grid.places[qsizetype(tile)]];
+        associations += number(item, 2) + number(colour ? 3 : 2, 1)
+            + number(0x80 | quint32(grid.places[qsizetype(tile)] + 1), 1) + number(tileSizeProperty, 1)
+            + (colour ? number(colour, 1) : QByteArray());
+        // Hidden: no picture of its own.
+        infos += box("infe",
+            number(0x02000001, 4) + number(item, 2) + number(0, 2)
+                + grid.codings[grid.places[qsizetype(tile)]].type + '\0');
+        references += number(item, 2);
+    }
+    const QByteArray description = number(0, 2) + number(quint32(grid.rows() - 1), 1)
+        + number(quint32(grid.columns() - 1), 1) + number(quint32(grid.size.width()), 2)
+        + number(quint32(grid.size.height()), 2);
+    // Each tile's data of its own, as a phone writes them, however alike.
+    QByteArray coded;
+    QList<quint32> offsets;
+    for (const int coding : grid.places) {
+        offsets.append(quint32(coded.size()));
+        coded += grid.codings[coding].data;
+    }
+    const QByteArray brand = grid.codings.first().type == "av01" ? "avif" : "heic";
+    const QByteArray fileType = box("ftyp", brand + number(0, 4) + "mif1" + brand);
+    // The data's offsets are known once the metadata's size is, which they do not change.
+    const auto meta = [&](quint32 dataStart) {
+        QByteArray locations = number(0x01000000, 4) + number(0x44, 1) + number(0, 1) + number(tiles + 1, 2);
+        locations += number(1, 2) + number(1, 2) + number(0, 2) + number(1, 2) + number(0, 4)
+            + number(quint32(description.size()), 4);
+        for (quint32 tile = 0; tile < tiles; ++tile) {
+            const int coding = grid.places[tile];
+            locations += number(tile + 2, 2) + number(0, 2) + number(0, 2) + number(1, 2)
+                + number(dataStart + offsets[qsizetype(tile)], 4)
+                + number(quint32(grid.codings[coding].data.size()), 4);
+        }
+        return box("meta",
+            number(0, 4) + box("hdlr", number(0, 8) + "pict" + QByteArray(13, '\0'))
+                + box("pitm", number(0, 4) + number(1, 2))
+                + box("iinf", number(0, 4) + number(tiles + 1, 2) + infos)
+                + box("iref", number(0, 4) + box("dimg", references))
+                + box("iprp", box("ipco", container) + box("ipma", number(0, 4) + associations))
+                + box("idat", description) + box("iloc", locations));
+    };
+    const quint32 dataStart = quint32(fileType.size() + meta(0).size() + 8);
+    QByteArray file = fileType + meta(dataStart) + box("mdat", coded);
+    if (grid.padding > 0)
+        file += box("free", QByteArray(qsizetype(grid.padding), '\0'));
+    return file;
+}
+
+// The picture in tiles coded apart, its edges' tiles padded in magenta, which the grid cuts off.
+Grid gridOf(const QImage& picture, const QSize& tileSize, int turns,
+    heif_compression_format format = heif_compression_HEVC)
+{
+    Grid grid;
+    grid.size = picture.size();
+    grid.tileSize = tileSize;
+    grid.turns = turns;
+    for (int row = 0; row < grid.rows(); ++row) {
+        for (int column = 0; column < grid.columns(); ++column) {
+            QImage tile(tileSize, QImage::Format_RGB32);
+            tile.fill(Qt::magenta);
+            QPainter(&tile).drawImage(QPoint(0, 0),
+                picture.copy(QRect(QPoint(column * tileSize.width(), row * tileSize.height()), tileSize)
+                                 .intersected(picture.rect())));
+            grid.places.append(int(grid.codings.size()));
+            grid.codings.append(codedTile(tile, Encoding(format)));
+        }
+    }
+    return grid;
+}
+
+// Quarters of a large picture from four tiles of one colour each, the tiles' coding reused.
+Grid largeGrid(const QSize& size)
+{
+    Grid grid;
+    grid.size = size;
+    grid.tileSize = QSize(512, 512);
+    for (const QColor& colour : { QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue), QColor(Qt::white) }) {
+        QImage tile(grid.tileSize, QImage::Format_RGB32);
+        tile.fill(colour);
+        grid.codings.append(codedTile(tile));
+    }
+    for (int row = 0; row < grid.rows(); ++row) {
+        for (int column = 0; column < grid.columns(); ++column) {
+            const QRgb colour = quarterAt(
+                column * 512 + 256, row * 512 + 256, QSize(grid.columns() * 512, grid.rows() * 512));
+            grid.places.append(colour == qRgb(255, 0, 0) ? 0
+                    : colour == qRgb(0, 255, 0)          ? 1
+                    : colour == qRgb(0, 0, 255)          ? 2
+                                                         : 3);
+        }
+    }
+    return grid;
+}
+
+// The mean difference of two pictures of one size, a level a channel.
+double meanDifference(const QImage& first, const QImage& second)
+{
+    const QImage a = first.convertToFormat(QImage::Format_RGB32);
+    const QImage b = second.convertToFormat(QImage::Format_RGB32);
+    qint64 sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+        }
+    }
+    return double(sum) / (3.0 * a.width() * a.height());
+}
+
 } // namespace
 
 class TestHeifPictures : public QObject {
@@ -208,6 +424,47 @@ private Q_SLOTS:
                 Encoding(heif_compression_HEVC, heif_orientation_rotate_90_cw));
         writeBytes(path("odd.heic"), odd);
         QTest::addRow("HEIC of an odd size, orientation 6") << path("odd.heic");
+        // Phones' grids, the right and bottom tiles cut: stored as it is, and turned back.
+        for (const int turns : { 0, 1 }) {
+            const QImage stored = turns ? quarters(QSize(150, 100)).transformed(QTransform().rotate(90))
+                                        : quarters(QSize(150, 100));
+            const QByteArray bytes = gridFile(gridOf(stored, QSize(64, 64), turns));
+            compareQuartersUpright(decodedByLibheif(bytes));
+            const QString file = path(QStringLiteral("grid-%1.heic").arg(turns));
+            writeBytes(file, bytes);
+            QTest::addRow("HEIC grid of %d x %d tiles, %d quarter turns", turns ? 2 : 3, turns ? 3 : 2, turns)
+                << file;
+        }
+    }
+
+    // Put together, cut and turned as the library itself shows it, the tiles' padding nowhere.
+    void showsGridsAsTheirLibraryDoes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        const QImage scene = scenery(QSize(300, 200));
+        QTest::newRow("3 x 4 tiles of 100 x 64, the bottom ones cut")
+            << gridFile(gridOf(scene, QSize(100, 64), 0)) << QSize(150, 100);
+        QTest::newRow("5 x 4 tiles of 64, both cut, turned")
+            << gridFile(gridOf(scene.transformed(QTransform().rotate(-90)), QSize(64, 64), 3))
+            << QSize(100, 150);
+        QTest::newRow("a grid of one tile, cut")
+            << gridFile(gridOf(scene, QSize(320, 256), 0)) << QSize(150, 100);
+        QTest::newRow("AVIF, 3 x 2 tiles of 128, both cut")
+            << gridFile(gridOf(scene, QSize(128, 128), 0, heif_compression_AV1)) << QSize(150, 100);
+    }
+
+    void showsGridsAsTheirLibraryDoes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        writeBytes(path("grid.heic"), bytes);
+        const QImage shown = loadPicture(path("grid.heic"), size);
+        const QImage expected
+            = decodedByLibheif(bytes).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QCOMPARE(shown.size(), expected.size());
+        const double difference = meanDifference(shown, expected);
+        QVERIFY2(difference < 3, qPrintable(QString::number(difference)));
     }
 
     void showsPicturesUpright()
@@ -247,6 +504,24 @@ private Q_SLOTS:
         heif_nclx_color_profile_free(p3);
         QTest::newRow("AVIF in Display P3") << path("p3.avif");
         QTest::newRow("HEIC in Display P3") << path("p3.heic");
+        // A phone names the colours on its grid, or on each tile.
+        const CodedTile tile
+            = codedTile(flatIn(green, QColorSpace::fromIccProfile(adobe)).scaled(64, 64), withProfile);
+        if (tile.colour.isEmpty())
+            qFatal("The encoder wrote no colour profile for a tile");
+        Grid onGrid;
+        onGrid.size = QSize(100, 100);
+        onGrid.tileSize = QSize(64, 64);
+        onGrid.codings = { CodedTile { tile.type, tile.configuration, tile.data, QByteArray() } };
+        onGrid.places = { 0, 0, 0, 0 };
+        onGrid.colour = tile.colour;
+        Grid onTiles = onGrid;
+        onTiles.colour.clear();
+        onTiles.codings = { tile };
+        writeBytes(path("grid-adobe.heic"), gridFile(onGrid));
+        writeBytes(path("tiles-adobe.heic"), gridFile(onTiles));
+        QTest::newRow("HEIC grid with an Adobe RGB profile") << path("grid-adobe.heic");
+        QTest::newRow("HEIC grid whose tiles have an Adobe RGB profile") << path("tiles-adobe.heic");
     }
 
     void showsPicturesInTheirColours()
@@ -263,6 +538,7 @@ private Q_SLOTS:
     void refusesFromItsBoxes_data()
     {
         QTest::addColumn<QSize>("claimed");
+        QTest::newRow("12 megapixels") << QSize(4032, 3024);
         QTest::newRow("24 megapixels") << QSize(6000, 4000);
         QTest::newRow("48 megapixels") << QSize(8000, 6000);
     }
@@ -285,6 +561,46 @@ private Q_SLOTS:
         }
     }
 
+    // Tiles are decoded a row of them at a time, whatever the grid's size: a phone's 12 and 48
+    // megapixels are shown within what loading may add. Measured in a process of its own.
+    void largeGridsAreShownWithinTheirMemory_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qint64>("padding");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("12 megapixels") << QSize(4032, 3024) << qint64(0) << QStringLiteral("shown");
+        // Its tiles' data are few: from its file's size, the decoding would take longer than
+        // reading a phone's file of that size, and it is refused from its boxes.
+        QTest::newRow("48 megapixels, a small file")
+            << QSize(8000, 6000) << qint64(0) << QStringLiteral("refused");
+        QTest::newRow("48 megapixels, a phone's file size")
+            << QSize(8000, 6000) << (qint64(12) << 20) << QStringLiteral("shown");
+    }
+
+    void largeGridsAreShownWithinTheirMemory()
+    {
+        QFETCH(QSize, size);
+        QFETCH(qint64, padding);
+        QFETCH(QString, outcome);
+        Grid grid = largeGrid(size);
+        grid.padding = padding;
+        writeBytes(path("large.heic"), gridFile(grid));
+        writeBytes(path("warm.heic"), heifEncoded(quarters(QSize(64, 48)), Encoding()));
+        const Cost cost = costOf(path("large.heic"), path("warm.heic"));
+        qInfo("%s", qPrintable(cost.report));
+        QCOMPARE(cost.outcome, outcome);
+#ifndef SORVANE_SANITIZED
+        // Sanitizers keep freed memory aside.
+        QVERIFY2(cost.addedKib < 64 * 1024, qPrintable(cost.report));
+#endif
+        if (outcome == QStringLiteral("shown") && padding == 0)
+            compareQuartersUpright(loadPicture(path("large.heic"), shownSize));
+        if (outcome == QStringLiteral("refused")) {
+            QVERIFY(loadsQuickly(path("large.heic"), shownSize));
+            QVERIFY_THROWS_EXCEPTION(Failure, loadPicture(path("large.heic"), shownSize));
+        }
+    }
+
     void refusesDamagedFiles_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -296,6 +612,25 @@ private Q_SLOTS:
         QByteArray noPicture = whole;
         noPicture.replace(noPicture.indexOf("hvcC"), 4, "xxxx");
         QTest::newRow("no decoder configuration") << noPicture;
+        const QByteArray grid = gridFile(gridOf(quarters(QSize(150, 100)), QSize(64, 64), 0));
+        QTest::newRow("grid cut off in its tiles' data") << grid.left(grid.size() - 100);
+        // Its description's rows less one, after its version and flags.
+        QByteArray fewerRows = grid;
+        fewerRows[fewerRows.indexOf("idat") + 6] = 0;
+        QTest::newRow("grid of fewer tiles than it names") << fewerRows;
+        QTest::newRow("grid whose boxes disagree on its size") << claimingSize(grid, QSize(300, 200));
+        QByteArray sharedData = grid;
+        const qsizetype locations = sharedData.indexOf("iloc") + 4 + 8;
+        // Every tile's data as the first tile's, past the grid's own description.
+        for (int tile = 1; tile <= 6; ++tile)
+            std::memcpy(sharedData.data() + locations + 16 * tile + 8,
+                sharedData.constData() + locations + 16 + 8, 8);
+        QTest::newRow("grid whose tiles share their data") << sharedData;
+        // After the grid's own number and the count, the first tile's number given twice.
+        QByteArray sameTile = grid;
+        const qsizetype references = sameTile.indexOf("dimg") + 4 + 4;
+        std::memcpy(sameTile.data() + references + 2, sameTile.constData() + references, 2);
+        QTest::newRow("grid showing one tile twice") << sameTile;
     }
 
     void refusesDamagedFiles()
@@ -318,8 +653,14 @@ private Q_SLOTS:
     }
 
 private:
-    QString path(const QString& name) const { return m_folder.filePath(name); }
-    QString path(const char* name) const { return path(QString::fromLatin1(name)); }
+    QString path(const QString& name) const
+    {
+        return m_folder.filePath(name);
+    }
+    QString path(const char* name) const
+    {
+        return path(QString::fromLatin1(name));
+    }
 
     QTemporaryDir m_folder;
 };

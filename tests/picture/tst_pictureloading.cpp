@@ -2,6 +2,7 @@
 #include "picture/pictureheader.h"
 #include "picture/pictureloader.h"
 #include "picture/pictureloading.h"
+#include "picturecosts.h"
 #include "processortime.h"
 #include "testfiles.h"
 #include "testpictures.h"
@@ -435,42 +436,6 @@ QByteArray lzwBombGif(const QSize& size, int repeats)
         bytes += char(block.size()) + block;
     }
     return bytes + QByteArray("\0;", 2);
-}
-
-// What loading one picture cost, measured in a process of its own.
-struct Cost {
-    qint64 processorMs = 0;
-    qint64 addedKib = 0;
-    QString outcome;
-    qint64 readCalls = 0;
-    QString report;
-};
-
-Cost costOf(const QString& file, const QString& warmUp)
-{
-    QProcess process;
-    process.start(QStringLiteral(SORVANE_PICTURE_COST), { file, warmUp });
-    Cost cost;
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        cost.report = QStringLiteral("the cost of loading %1 could not be measured").arg(file);
-        return cost;
-    }
-    const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
-    if (figures.size() != 5) {
-        cost.report = QStringLiteral("the cost of loading %1 was not printed").arg(file);
-        return cost;
-    }
-    cost.processorMs = figures[0].toLongLong();
-    cost.addedKib = figures[2].toLongLong();
-    cost.outcome = QString::fromLatin1(figures[3]);
-    cost.readCalls = figures[4].toLongLong();
-    cost.report = QStringLiteral("%1 ms of processor time (%2 ms in all), %3 KiB more memory, %4, %5 reads")
-                      .arg(cost.processorMs)
-                      .arg(QString::fromLatin1(figures[1]))
-                      .arg(cost.addedKib)
-                      .arg(cost.outcome)
-                      .arg(cost.readCalls);
-    return cost;
 }
 
 void compareQuarters(const QImage& image)
