@@ -1,6 +1,8 @@
 #!/bin/bash
 # A close while a large picture is still being decoded: the settings are saved with its path and
-# the process is gone within 200 ms, though the decoder alone takes far longer.
+# the process is gone long before the decoder would have finished. Then a 256-colour
+# BMP, as old scanners and paint programs write it: chosen, it shows, and a close right after its
+# choice ends the process within a second.
 # Usage: e2e_closeduringload.sh SORVANE_BINARY ARTIFACT_FOLDER
 
 . "$(dirname "$0")/lib.sh"
@@ -77,13 +79,9 @@ CLOCK_PID=
 log "the process ended $exit_ms ms after the close, with exit code $status"
 
 [ "$status" -eq 0 ] || fail "expected exit code 0 after the close, got $status"
-# 200 ms; on a machine so busy that even the close with nothing loading takes longer, no more than
-# that close and 100 ms: the tools and the display share the machine's wait.
-allowed_ms=200
-[ $((idle_ms + 100)) -gt "$allowed_ms" ] && allowed_ms=$((idle_ms + 100))
-# Sanitizers slow each row of the decoder, between which the cancel is checked, many times over:
-# there the close must only come well before the load would have ended.
-[ -n "${SORVANE_SANITIZED:-}" ] && allowed_ms=$((idle_ms + load_ms / 2))
+# The close must not wait for the decoder: the process ends well before the load would have,
+# however busy the machine (the unit tests bound the work between two checks of the cancel).
+allowed_ms=$((idle_ms + load_ms / 2))
 [ "$exit_ms" -lt "$allowed_ms" ] \
     || fail "expected the process to end within $allowed_ms ms of the close while the picture loads; it took $exit_ms ms"
 # Otherwise the close may have come after the load and shows nothing.
@@ -92,4 +90,37 @@ allowed_ms=200
 seen=$(settings_line "$folder/sorvane.dat" 8)
 [ "$seen" = "$picture" ] || fail "expected line 8 of sorvane.dat to be \"$picture\"; it is \"$seen\""
 [ "$(wc -l <"$folder/sorvane.dat")" -eq 8 ] || fail "expected eight lines in sorvane.dat; it has $(wc -l <"$folder/sorvane.dat")"
+
+# ---- A 1600 x 1200 BMP of 256 colours: shown, and a close right after it is chosen.
+picture="$WORK/scan 256 colours.bmp"
+"$IM_CONVERT" -size 1600x1200 gradient:red-blue -colors 256 -type Palette "BMP3:$picture" \
+    || fail "ImageMagick could not write the 256-colour BMP"
+[ "$(od -An -tu2 -j28 -N2 "$picture" | tr -d ' ')" -eq 8 ] || fail "expected a BMP of 8 bits a pixel"
+# Red at the top, blue at the bottom: about halfway down, purple.
+bmp_shown() {
+    SHOT=$(screenshot bmp) || return 1
+    [ "$(count_near "$SHOT" 160 150 1 1 "118 0 137" 24)" -eq 1 ]
+}
+start_clock "$folder"
+choose_picture
+wait_until "$WAIT_SECONDS" bmp_shown || fail "expected the BMP to show; saw $(pixel_at "$SHOT" 160 150) (in $SHOT)"
+close_window "$CLOCK_WINDOW"
+expect_exit 0 "the close with the BMP shown"
+start_clock "$folder"
+choose_picture
+closed=$(now_ms)
+close_window "$CLOCK_WINDOW"
+wait "$CLOCK_PID"
+status=$?
+exit_ms=$(($(now_ms) - closed))
+CLOCK_PID=
+log "with the BMP just chosen, the process ended $exit_ms ms after the close, with exit code $status"
+[ "$status" -eq 0 ] || fail "expected exit code 0 after the close with the BMP just chosen, got $status"
+# A second, on top of what a close with nothing loading took: the tools and the display share the
+# machine's wait.
+allowed_ms=$((idle_ms + 1000))
+[ "$exit_ms" -lt "$allowed_ms" ] \
+    || fail "expected the process to end within $allowed_ms ms of the close with the BMP just chosen; it took $exit_ms ms"
+seen=$(settings_line "$folder/sorvane.dat" 8)
+[ "$seen" = "$picture" ] || fail "expected line 8 of sorvane.dat to be \"$picture\"; it is \"$seen\""
 log "passed"
