@@ -99,6 +99,11 @@ namespace {
 
 const QSize shownSize(321, 241);
 
+// The pictures the reader is checked on.
+constexpr int scene = 0;
+constexpr int saturatedLetters = 1;
+constexpr int greyLetters = 2;
+
 // Each colour's block means first, short of their four lowest bits, then refined bit by bit after
 // all the detail: the scan script under which the block means need their refinements most.
 std::vector<jpeg_scan_info> dcInFiveSteps()
@@ -112,6 +117,32 @@ std::vector<jpeg_scan_info> dcInFiveSteps()
         { 3, { 0, 1, 2 }, 0, 0, 3, 2 },
         { 3, { 0, 1, 2 }, 0, 0, 2, 1 },
         { 3, { 0, 1, 2 }, 0, 0, 1, 0 },
+    };
+}
+
+// The AC coefficients in bands that split the lowest frequencies, each read first short of its
+// three lowest bits, then refined bit by bit.
+std::vector<jpeg_scan_info> acInSteps()
+{
+    return {
+        { 3, { 0, 1, 2 }, 0, 0, 0, 1 },
+        { 1, { 0 }, 1, 2, 0, 3 },
+        { 1, { 0 }, 3, 9, 0, 3 },
+        { 1, { 0 }, 10, 63, 0, 3 },
+        { 1, { 1 }, 1, 63, 0, 3 },
+        { 1, { 2 }, 1, 4, 0, 3 },
+        { 1, { 2 }, 5, 63, 0, 3 },
+        { 1, { 0 }, 1, 63, 3, 2 },
+        { 1, { 1 }, 1, 63, 3, 2 },
+        { 1, { 2 }, 1, 63, 3, 2 },
+        { 1, { 0 }, 1, 5, 2, 1 },
+        { 1, { 0 }, 6, 63, 2, 1 },
+        { 1, { 1 }, 1, 63, 2, 1 },
+        { 1, { 2 }, 1, 63, 2, 1 },
+        { 3, { 0, 1, 2 }, 0, 0, 1, 0 },
+        { 1, { 0 }, 1, 63, 1, 0 },
+        { 1, { 1 }, 1, 63, 1, 0 },
+        { 1, { 2 }, 1, 63, 1, 0 },
     };
 }
 
@@ -319,29 +350,55 @@ private Q_SLOTS:
 
     void matchesTheFullDecoder_data()
     {
+        QTest::addColumn<int>("picture");
         QTest::addColumn<QSize>("pictureSize");
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("quality");
         QTest::addColumn<int>("sampling");
         QTest::addColumn<int>("script");
         QTest::addColumn<double>("leastPsnr");
         // At quality 10 the lowest bit of the means, read in a later scan, is worth 10 levels; with
         // Al = 4 the four bits held back to the end are worth 150. The PSNR stays above 42 dB
-        // (43.9 to 49.9 dB here), where rounding the blocks' spans down gave about 31.
-        QTest::newRow("quality 10") << QSize(2700, 2000) << 10 << 420 << 0 << 42.0;
-        QTest::newRow("quality 10, Al = 4") << QSize(2700, 2000) << 10 << 420 << 1 << 42.0;
-        QTest::newRow("quality 90, Al = 4") << QSize(2700, 2000) << 90 << 444 << 1 << 42.0;
-        QTest::newRow("a scan per colour") << QSize(2700, 2000) << 90 << 420 << 2 << 42.0;
-        QTest::newRow("4:4:4") << QSize(2701, 1999) << 90 << 444 << 0 << 42.0;
-        QTest::newRow("4:2:2") << QSize(2699, 2003) << 90 << 422 << 0 << 42.0;
-        QTest::newRow("4:2:0, odd sizes") << QSize(2701, 1999) << 75 << 420 << 0 << 42.0;
-        QTest::newRow("grey") << QSize(2700, 2000) << 75 << 0 << 0 << 42.0;
-        QTest::newRow("RGB") << QSize(2700, 2000) << 75 << 1 << 0 << 42.0;
+        // (49.7 to 53.8 dB here), where rounding the blocks' spans down gave about 31.
+        QTest::newRow("quality 10") << scene << QSize(2700, 2000) << shownSize << 10 << 420 << 0 << 42.0;
+        QTest::newRow("quality 10, Al = 4")
+            << scene << QSize(2700, 2000) << shownSize << 10 << 420 << 1 << 42.0;
+        QTest::newRow("quality 90, Al = 4")
+            << scene << QSize(2700, 2000) << shownSize << 90 << 444 << 1 << 42.0;
+        QTest::newRow("a scan per colour")
+            << scene << QSize(2700, 2000) << shownSize << 90 << 420 << 2 << 42.0;
+        QTest::newRow("4:4:4") << scene << QSize(2701, 1999) << shownSize << 90 << 444 << 0 << 42.0;
+        QTest::newRow("4:2:2") << scene << QSize(2699, 2003) << shownSize << 90 << 422 << 0 << 42.0;
+        QTest::newRow("4:2:0, odd sizes")
+            << scene << QSize(2701, 1999) << shownSize << 75 << 420 << 0 << 42.0;
+        QTest::newRow("grey") << scene << QSize(2700, 2000) << shownSize << 75 << 0 << 0 << 42.0;
+        QTest::newRow("RGB") << scene << QSize(2700, 2000) << shownSize << 75 << 1 << 0 << 42.0;
+        // Letters a few pixels thick in saturated colours: from the block means alone some 26 dB
+        // at 4:2:0 and 29 at 4:2:2 (45.0 and 47.4 dB here), the edges of the strokes lost inside
+        // the blocks, and the colours' blocks twice as large.
+        QTest::newRow("letters, 12 MP, 4:2:0")
+            << saturatedLetters << QSize(4000, 3000) << shownSize << 75 << 420 << 0 << 40.0;
+        QTest::newRow("letters, 12 MP, 4:2:2")
+            << saturatedLetters << QSize(4000, 3000) << shownSize << 90 << 422 << 0 << 40.0;
+        // A block to a pixel, the fewest the reader takes: 4:2:0 brings two of the colours' to
+        // a pixel.
+        QTest::newRow("grey letters, a block to a pixel, 4:2:0")
+            << greyLetters << QSize(1600, 1200) << QSize(200, 150) << 30 << 420 << 0 << 40.0;
+        // Three blocks to a pixel, as a 48 MP picture shown at 321 x 241, where fewer of the lowest
+        // frequencies are added; and the AC coefficients refined in three steps, in bands that
+        // split those added.
+        QTest::newRow("letters, three blocks to a pixel, 4:2:2")
+            << saturatedLetters << QSize(2000, 1500) << QSize(80, 60) << 95 << 422 << 0 << 40.0;
+        QTest::newRow("letters, two blocks to a pixel, 4:2:0, AC refined in steps")
+            << saturatedLetters << QSize(2000, 1500) << QSize(125, 94) << 75 << 420 << 3 << 40.0;
     }
 
     // The mean colour within a level of the full decoder's, and every pixel close to it.
     void matchesTheFullDecoder()
     {
+        QFETCH(int, picture);
         QFETCH(QSize, pictureSize);
+        QFETCH(QSize, size);
         QFETCH(int, quality);
         QFETCH(int, sampling);
         QFETCH(int, script);
@@ -353,11 +410,15 @@ private Q_SLOTS:
             encoding.script = dcInFiveSteps();
         else if (script == 2)
             encoding.script = eachColourInAScanOfItsOwn();
-        const QByteArray jpeg = progressive(scenery(pictureSize), encoding);
-        const QImage image = blockMeans(jpeg, shownSize);
-        QCOMPARE(image.size(), shownSize);
+        else if (script == 3)
+            encoding.script = acInSteps();
+        const QImage source
+            = picture == scene ? scenery(pictureSize) : lettering(pictureSize, picture == saturatedLetters);
+        const QByteArray jpeg = progressive(source, encoding);
+        const QImage image = blockMeans(jpeg, size);
+        QCOMPARE(image.size(), size);
         const Levels ours = levelsOf(image);
-        const Levels full = fullDecodeShrunk(jpeg, shownSize);
+        const Levels full = fullDecodeShrunk(jpeg, size);
         const auto oursMean = meanColour(ours);
         const auto fullMean = meanColour(full);
         const double decibels = psnr(ours, full);
