@@ -276,17 +276,24 @@ double stepAt(const Levels& levels, bool alongRow, int at, int channel)
     return darkPixels;
 }
 
-// The offset of the nth restart marker inside the first scan's data.
-qsizetype nthRestartInFirstScan(const QByteArray& jpeg, int n)
+// The offset of the nth restart marker inside the data of the given scan, counted from 0.
+qsizetype nthRestartInScan(const QByteArray& jpeg, int scan, int n)
 {
     qsizetype at = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+    for (int passed = 0; passed < scan; ++passed)
+        at = jpeg.indexOf(QByteArray("\xFF\xDA", 2), at + 2);
     at += 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2);
     for (int seen = 0; at + 1 < jpeg.size(); ++at) {
         if (quint8(jpeg[at]) == 0xFF && quint8(jpeg[at + 1]) >= 0xD0 && quint8(jpeg[at + 1]) <= 0xD7
             && seen++ == n)
             return at;
     }
-    qFatal("The first scan has no restart marker %d", n);
+    qFatal("Scan %d has no restart marker %d", scan, n);
+}
+
+qsizetype nthRestartInFirstScan(const QByteArray& jpeg, int n)
+{
+    return nthRestartInScan(jpeg, 0, n);
 }
 
 // The segment that starts at `at`, marker and length included.
@@ -560,6 +567,14 @@ private Q_SLOTS:
         QTest::newRow("marker lost") << QByteArray(intact).remove(at, 2) << false;
         // A scan's data that runs into the next restart marker early.
         QTest::newRow("data cut short") << QByteArray(intact).remove(at - 6, 6) << false;
+        // The same in the scans of the lowest frequencies of the brightness, the first one and the
+        // refinement of its second lowest bit: four blocks to an interval.
+        const qsizetype inFirstAc = nthRestartInScan(intact, 1, 300);
+        const qsizetype inRefinement = nthRestartInScan(intact, 5, 300);
+        QTest::newRow("AC scan, numbered 1 on") << renumberedAt(inFirstAc, 1) << false;
+        QTest::newRow("AC scan, data cut short") << QByteArray(intact).remove(inFirstAc - 6, 6) << false;
+        QTest::newRow("AC refinement, numbered 1 back") << renumberedAt(inRefinement, 7) << false;
+        QTest::newRow("AC refinement, marker lost") << QByteArray(intact).remove(inRefinement, 2) << false;
     }
 
     // Damaged restart markers shown as the full decoder shows them, not refused.
@@ -567,7 +582,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, jpeg);
         QFETCH(bool, whole);
-        const QSize size(200, 150);
+        // Blocks that do not fall on the pixels, so that what is inside them shows.
+        const QSize size(150, 113);
         const QImage image = blockMeans(jpeg, size);
         QCOMPARE(image.size(), size);
         const Levels ours = levelsOf(image);
