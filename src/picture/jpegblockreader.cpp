@@ -199,7 +199,8 @@ struct Band {
 struct BlockState {
     quint64& nonzero;
     quint16& negative;
-    std::array<double, 16> levels {};
+    // Zeros until a coefficient is added.
+    std::array<double, 16>& levels;
     bool added = false;
 
     // A coefficient's value, in units of its quantizer.
@@ -322,6 +323,7 @@ int readAcScan(ByteReader& bytes, Component& component, const HuffmanTable& tabl
     int untilRestart = restartInterval;
     int expected = 0;
     int endOfBandRun = 0;
+    std::array<double, 16> levels {};
     for (qint64 at = 0; at < blocks; ++at) {
         if (restartInterval) {
             if (untilRestart == 0) {
@@ -343,15 +345,17 @@ int readAcScan(ByteReader& bytes, Component& component, const HuffmanTable& tabl
             --endOfBandRun;
             continue;
         }
-        BlockState block { component.nonzero[size_t(at)], component.negative[size_t(at)] };
+        BlockState block { component.nonzero[size_t(at)], component.negative[size_t(at)], levels };
         if (refining)
             endOfBandRun = readRefinedBlock(bits, table, band, endOfBandRun, block) - 1;
         else
             endOfBandRun = readFirstBlock(bits, table, band, block);
         endOfBandRun = std::max(endOfBandRun, 0);
-        if (block.added)
+        if (block.added) {
             component.plane.addBlock(
-                int(at % component.blocksWide), int(at / component.blocksWide), block.levels.data());
+                int(at % component.blocksWide), int(at / component.blocksWide), levels.data());
+            levels.fill(0.0);
+        }
     }
     component.plane.finish();
     return bits.marker();
