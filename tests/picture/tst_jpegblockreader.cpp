@@ -366,7 +366,7 @@ private Q_SLOTS:
         QTest::addColumn<double>("leastPsnr");
         // At quality 10 the lowest bit of the means, read in a later scan, is worth 10 levels; with
         // Al = 4 the four bits held back to the end are worth 150. The PSNR stays above 42 dB
-        // (49.7 to 53.8 dB here), where rounding the blocks' spans down gave about 31.
+        // (53.1 to 56.9 dB here), where rounding the blocks' spans down gave about 31.
         QTest::newRow("quality 10") << scene << QSize(2700, 2000) << shownSize << 10 << 420 << 0 << 42.0;
         QTest::newRow("quality 10, Al = 4")
             << scene << QSize(2700, 2000) << shownSize << 10 << 420 << 1 << 42.0;
@@ -382,22 +382,23 @@ private Q_SLOTS:
         QTest::newRow("RGB") << scene << QSize(2700, 2000) << shownSize << 75 << 1 << 0 << 42.0;
         // Letters a few pixels thick in saturated colours: from the block means alone some 26 dB
         // at 4:2:0 and 29 at 4:2:2 (45.0 and 47.4 dB here), the edges of the strokes lost inside
-        // the blocks, and the colours' blocks twice as large.
+        // the blocks, and the colours' blocks twice as large. The bound, 2 dB above 40, fails
+        // refinements that leave each coefficient half a unit off.
         QTest::newRow("letters, 12 MP, 4:2:0")
-            << saturatedLetters << QSize(4000, 3000) << shownSize << 75 << 420 << 0 << 40.0;
+            << saturatedLetters << QSize(4000, 3000) << shownSize << 75 << 420 << 0 << 42.0;
         QTest::newRow("letters, 12 MP, 4:2:2")
-            << saturatedLetters << QSize(4000, 3000) << shownSize << 90 << 422 << 0 << 40.0;
+            << saturatedLetters << QSize(4000, 3000) << shownSize << 90 << 422 << 0 << 42.0;
         // A block to a pixel, the fewest the reader takes: 4:2:0 brings two of the colours' to
         // a pixel.
         QTest::newRow("grey letters, a block to a pixel, 4:2:0")
-            << greyLetters << QSize(1600, 1200) << QSize(200, 150) << 30 << 420 << 0 << 40.0;
+            << greyLetters << QSize(1600, 1200) << QSize(200, 150) << 30 << 420 << 0 << 42.0;
         // Three blocks to a pixel, as a 48 MP picture shown at 321 x 241, where fewer of the lowest
         // frequencies are added; and the AC coefficients refined in three steps, in bands that
         // split those added.
         QTest::newRow("letters, three blocks to a pixel, 4:2:2")
-            << saturatedLetters << QSize(2000, 1500) << QSize(80, 60) << 95 << 422 << 0 << 40.0;
+            << saturatedLetters << QSize(2000, 1500) << QSize(80, 60) << 95 << 422 << 0 << 42.0;
         QTest::newRow("letters, two blocks to a pixel, 4:2:0, AC refined in steps")
-            << saturatedLetters << QSize(2000, 1500) << QSize(125, 94) << 75 << 420 << 3 << 40.0;
+            << saturatedLetters << QSize(2000, 1500) << QSize(125, 94) << 75 << 420 << 3 << 42.0;
     }
 
     // The mean colour within a level of the full decoder's, and every pixel close to it.
