@@ -405,8 +405,10 @@ QImage toImage(const Frame& frame, const QSize& size, Colours colours)
 }
 
 // Which colours' AC scans are read, and how many of their lowest frequencies each way: those
-// whose blocks are large enough among the pixels shown for what lies inside them to show, the
-// more of them the larger, as far as what they keep of each block fits in memory. A block of an
+// whose blocks are large enough among the pixels shown for what lies inside them to show, as far
+// as what they keep of each block fits in memory. A block of half a pixel or more adds four; a
+// smaller one two, which the usual scripts give in a first scan of their own, so that the scans of
+// the higher frequencies, most of the file, and their refinements are passed over. A block of an
 // eighth of a pixel or less shows only its mean.
 void chooseDetail(Frame& frame, const QSize& size)
 {
@@ -415,7 +417,7 @@ void chooseDetail(Frame& frame, const QSize& size)
         const double across = 8.0 * frame.maxH / component.h * size.width() / frame.width;
         const double down = 8.0 * frame.maxV / component.v * size.height() / frame.height;
         const double block = std::max(across, down);
-        component.frequencies = block >= 0.5 ? 4 : block >= 0.25 ? 3 : block > 0.125 ? 2 : 1;
+        component.frequencies = block >= 0.5 ? 4 : block > 0.125 ? 2 : 1;
         if (component.frequencies > 1)
             bytes += qint64(component.blocksWide) * component.blocksHigh * 10;
     }
@@ -661,14 +663,21 @@ QImage readJpegBlockMeans(QIODevice& device, const QSize& size)
                 const bool refining = high != 0;
                 const qint64 blocks = qint64(component.blocksWide) * component.blocksHigh;
                 const bool detailed = component.frequencies > 1;
-                bool reads = detailed && !component.detailSettled;
+                // A band of none of the frequencies added is passed over: the refinements that
+                // need it are then passed over too.
+                bool adds = false;
+                for (int k = start; k <= end; ++k)
+                    adds = adds
+                        || (naturalOrder[k] % 8 < component.frequencies
+                            && naturalOrder[k] / 8 < component.frequencies);
+                bool reads = detailed && !component.detailSettled && adds;
                 // Each coefficient of the band read to the bit the scan starts from: never before
                 // for a first scan, which could not be added twice.
                 for (int k = start; reads && k <= end; ++k)
                     reads = component.acLowBit[k] == (refining ? high : -1);
                 if (reads && detailRead + blocks > detailReadsAtMost)
                     reads = false;
-                if (!reads && detailed)
+                if (!reads && detailed && adds)
                     component.detailSettled = true;
                 if (reads) {
                     detailRead += blocks;

@@ -392,9 +392,10 @@ private Q_SLOTS:
         // a pixel.
         QTest::newRow("grey letters, a block to a pixel, 4:2:0")
             << greyLetters << QSize(1600, 1200) << QSize(200, 150) << 30 << 420 << 0 << 42.0;
-        // Three blocks to a pixel, as a 48 MP picture shown at 321 x 241, where fewer of the lowest
-        // frequencies are added; and the AC coefficients refined in three steps, in bands that
-        // split those added.
+        // Three blocks to a pixel, as a 48 MP picture shown at 321 x 241, where the brightness
+        // adds only its two lowest frequencies each way, from their first scan, short of their two
+        // lowest bits; and the AC coefficients refined in three steps, in bands that split those
+        // added.
         QTest::newRow("letters, three blocks to a pixel, 4:2:2")
             << saturatedLetters << QSize(2000, 1500) << QSize(80, 60) << 95 << 422 << 0 << 42.0;
         QTest::newRow("letters, two blocks to a pixel, 4:2:0, AC refined in steps")
