@@ -33,7 +33,7 @@ constexpr std::array<int, 64> naturalOrder { 0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 3
     26, 33, 40, 48, 41, 34, 27, 20, 13, 6, 7, 14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30,
     37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63 };
 
-// A table of quantizers, in the order the file holds them, or none.
+// A table of quantizers, in the order the file holds them; the first is -1 until the file gives it.
 using Quantizers = std::array<int, 64>;
 
 [[noreturn]] void damaged(const char* what)
