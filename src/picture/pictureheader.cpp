@@ -407,10 +407,12 @@ qint64 decodingCost(const PictureHeader& header, const QSize& size, qint64 fileS
     const qint64 pixels = claimedPixels(header);
     if (header.format == "jpeg") {
         // The block means take a few nanoseconds a block for each first scan and a bounded number
-        // of refinements; the full decoder turns every block back into pixels at the reduced size
-        // it decodes at, and a progressive picture's coefficients go through a pass a scan.
+        // of refinements, and the AC scans they read, where the blocks are large among the pixels
+        // shown, some 60 a byte of the file beyond the reading; the full decoder turns every block
+        // back into pixels at the reduced size it decodes at, and a progressive picture's
+        // coefficients go through a pass a scan.
         if (readsFromBlockMeans(header, size, fileSize))
-            return header.blocks * 10 + (size.isValid() ? pixelsOf(size) * 40 : 0);
+            return header.blocks * 10 + (size.isValid() ? pixelsOf(size) * 40 : 0) + fileSize * 40;
         int reduction = 1;
         if (size.isValid() && !size.isEmpty()) {
             const int across

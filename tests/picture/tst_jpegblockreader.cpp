@@ -99,6 +99,11 @@ namespace {
 
 const QSize shownSize(321, 241);
 
+// The pictures the reader is checked on.
+constexpr int scene = 0;
+constexpr int saturatedLetters = 1;
+constexpr int greyLetters = 2;
+
 // Each colour's block means first, short of their four lowest bits, then refined bit by bit after
 // all the detail: the scan script under which the block means need their refinements most.
 std::vector<jpeg_scan_info> dcInFiveSteps()
@@ -112,6 +117,32 @@ std::vector<jpeg_scan_info> dcInFiveSteps()
         { 3, { 0, 1, 2 }, 0, 0, 3, 2 },
         { 3, { 0, 1, 2 }, 0, 0, 2, 1 },
         { 3, { 0, 1, 2 }, 0, 0, 1, 0 },
+    };
+}
+
+// The AC coefficients in bands that split the lowest frequencies, each read first short of its
+// three lowest bits, then refined bit by bit.
+std::vector<jpeg_scan_info> acInSteps()
+{
+    return {
+        { 3, { 0, 1, 2 }, 0, 0, 0, 1 },
+        { 1, { 0 }, 1, 2, 0, 3 },
+        { 1, { 0 }, 3, 9, 0, 3 },
+        { 1, { 0 }, 10, 63, 0, 3 },
+        { 1, { 1 }, 1, 63, 0, 3 },
+        { 1, { 2 }, 1, 4, 0, 3 },
+        { 1, { 2 }, 5, 63, 0, 3 },
+        { 1, { 0 }, 1, 63, 3, 2 },
+        { 1, { 1 }, 1, 63, 3, 2 },
+        { 1, { 2 }, 1, 63, 3, 2 },
+        { 1, { 0 }, 1, 5, 2, 1 },
+        { 1, { 0 }, 6, 63, 2, 1 },
+        { 1, { 1 }, 1, 63, 2, 1 },
+        { 1, { 2 }, 1, 63, 2, 1 },
+        { 3, { 0, 1, 2 }, 0, 0, 1, 0 },
+        { 1, { 0 }, 1, 63, 1, 0 },
+        { 1, { 1 }, 1, 63, 1, 0 },
+        { 1, { 2 }, 1, 63, 1, 0 },
     };
 }
 
@@ -245,17 +276,24 @@ double stepAt(const Levels& levels, bool alongRow, int at, int channel)
     return darkPixels;
 }
 
-// The offset of the nth restart marker inside the first scan's data.
-qsizetype nthRestartInFirstScan(const QByteArray& jpeg, int n)
+// The offset of the nth restart marker inside the data of the given scan, counted from 0.
+qsizetype nthRestartInScan(const QByteArray& jpeg, int scan, int n)
 {
     qsizetype at = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+    for (int passed = 0; passed < scan; ++passed)
+        at = jpeg.indexOf(QByteArray("\xFF\xDA", 2), at + 2);
     at += 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2);
     for (int seen = 0; at + 1 < jpeg.size(); ++at) {
         if (quint8(jpeg[at]) == 0xFF && quint8(jpeg[at + 1]) >= 0xD0 && quint8(jpeg[at + 1]) <= 0xD7
             && seen++ == n)
             return at;
     }
-    qFatal("The first scan has no restart marker %d", n);
+    qFatal("Scan %d has no restart marker %d", scan, n);
+}
+
+qsizetype nthRestartInFirstScan(const QByteArray& jpeg, int n)
+{
+    return nthRestartInScan(jpeg, 0, n);
 }
 
 // The segment that starts at `at`, marker and length included.
@@ -319,29 +357,57 @@ private Q_SLOTS:
 
     void matchesTheFullDecoder_data()
     {
+        QTest::addColumn<int>("picture");
         QTest::addColumn<QSize>("pictureSize");
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("quality");
         QTest::addColumn<int>("sampling");
         QTest::addColumn<int>("script");
         QTest::addColumn<double>("leastPsnr");
         // At quality 10 the lowest bit of the means, read in a later scan, is worth 10 levels; with
         // Al = 4 the four bits held back to the end are worth 150. The PSNR stays above 42 dB
-        // (43.9 to 49.9 dB here), where rounding the blocks' spans down gave about 31.
-        QTest::newRow("quality 10") << QSize(2700, 2000) << 10 << 420 << 0 << 42.0;
-        QTest::newRow("quality 10, Al = 4") << QSize(2700, 2000) << 10 << 420 << 1 << 42.0;
-        QTest::newRow("quality 90, Al = 4") << QSize(2700, 2000) << 90 << 444 << 1 << 42.0;
-        QTest::newRow("a scan per colour") << QSize(2700, 2000) << 90 << 420 << 2 << 42.0;
-        QTest::newRow("4:4:4") << QSize(2701, 1999) << 90 << 444 << 0 << 42.0;
-        QTest::newRow("4:2:2") << QSize(2699, 2003) << 90 << 422 << 0 << 42.0;
-        QTest::newRow("4:2:0, odd sizes") << QSize(2701, 1999) << 75 << 420 << 0 << 42.0;
-        QTest::newRow("grey") << QSize(2700, 2000) << 75 << 0 << 0 << 42.0;
-        QTest::newRow("RGB") << QSize(2700, 2000) << 75 << 1 << 0 << 42.0;
+        // (53.1 to 56.9 dB here), where rounding the blocks' spans down gave about 31.
+        QTest::newRow("quality 10") << scene << QSize(2700, 2000) << shownSize << 10 << 420 << 0 << 42.0;
+        QTest::newRow("quality 10, Al = 4")
+            << scene << QSize(2700, 2000) << shownSize << 10 << 420 << 1 << 42.0;
+        QTest::newRow("quality 90, Al = 4")
+            << scene << QSize(2700, 2000) << shownSize << 90 << 444 << 1 << 42.0;
+        QTest::newRow("a scan per colour")
+            << scene << QSize(2700, 2000) << shownSize << 90 << 420 << 2 << 42.0;
+        QTest::newRow("4:4:4") << scene << QSize(2701, 1999) << shownSize << 90 << 444 << 0 << 42.0;
+        QTest::newRow("4:2:2") << scene << QSize(2699, 2003) << shownSize << 90 << 422 << 0 << 42.0;
+        QTest::newRow("4:2:0, odd sizes")
+            << scene << QSize(2701, 1999) << shownSize << 75 << 420 << 0 << 42.0;
+        QTest::newRow("grey") << scene << QSize(2700, 2000) << shownSize << 75 << 0 << 0 << 42.0;
+        QTest::newRow("RGB") << scene << QSize(2700, 2000) << shownSize << 75 << 1 << 0 << 42.0;
+        // Letters a few pixels thick in saturated colours: from the block means alone some 26 dB
+        // at 4:2:0 and 29 at 4:2:2 (45.0 and 47.4 dB here), the edges of the strokes lost inside
+        // the blocks, and the colours' blocks twice as large. The bound, 2 dB above 40, fails
+        // refinements that leave each coefficient half a unit off.
+        QTest::newRow("letters, 12 MP, 4:2:0")
+            << saturatedLetters << QSize(4000, 3000) << shownSize << 75 << 420 << 0 << 42.0;
+        QTest::newRow("letters, 12 MP, 4:2:2")
+            << saturatedLetters << QSize(4000, 3000) << shownSize << 90 << 422 << 0 << 42.0;
+        // A block to a pixel, the fewest the reader takes: 4:2:0 brings two of the colours' to
+        // a pixel.
+        QTest::newRow("grey letters, a block to a pixel, 4:2:0")
+            << greyLetters << QSize(1600, 1200) << QSize(200, 150) << 30 << 420 << 0 << 42.0;
+        // Three blocks to a pixel, as a 48 MP picture shown at 321 x 241, where the brightness
+        // adds only its two lowest frequencies each way, from their first scan, short of their two
+        // lowest bits; and the AC coefficients refined in three steps, in bands that split those
+        // added.
+        QTest::newRow("letters, three blocks to a pixel, 4:2:2")
+            << saturatedLetters << QSize(2000, 1500) << QSize(80, 60) << 95 << 422 << 0 << 42.0;
+        QTest::newRow("letters, two blocks to a pixel, 4:2:0, AC refined in steps")
+            << saturatedLetters << QSize(2000, 1500) << QSize(125, 94) << 75 << 420 << 3 << 42.0;
     }
 
     // The mean colour within a level of the full decoder's, and every pixel close to it.
     void matchesTheFullDecoder()
     {
+        QFETCH(int, picture);
         QFETCH(QSize, pictureSize);
+        QFETCH(QSize, size);
         QFETCH(int, quality);
         QFETCH(int, sampling);
         QFETCH(int, script);
@@ -353,11 +419,15 @@ private Q_SLOTS:
             encoding.script = dcInFiveSteps();
         else if (script == 2)
             encoding.script = eachColourInAScanOfItsOwn();
-        const QByteArray jpeg = progressive(scenery(pictureSize), encoding);
-        const QImage image = blockMeans(jpeg, shownSize);
-        QCOMPARE(image.size(), shownSize);
+        else if (script == 3)
+            encoding.script = acInSteps();
+        const QImage source
+            = picture == scene ? scenery(pictureSize) : lettering(pictureSize, picture == saturatedLetters);
+        const QByteArray jpeg = progressive(source, encoding);
+        const QImage image = blockMeans(jpeg, size);
+        QCOMPARE(image.size(), size);
         const Levels ours = levelsOf(image);
-        const Levels full = fullDecodeShrunk(jpeg, shownSize);
+        const Levels full = fullDecodeShrunk(jpeg, size);
         const auto oursMean = meanColour(ours);
         const auto fullMean = meanColour(full);
         const double decibels = psnr(ours, full);
@@ -499,6 +569,14 @@ private Q_SLOTS:
         QTest::newRow("marker lost") << QByteArray(intact).remove(at, 2) << false;
         // A scan's data that runs into the next restart marker early.
         QTest::newRow("data cut short") << QByteArray(intact).remove(at - 6, 6) << false;
+        // The same in the scans of the lowest frequencies of the brightness, the first one and the
+        // refinement of its second lowest bit: four blocks to an interval.
+        const qsizetype inFirstAc = nthRestartInScan(intact, 1, 300);
+        const qsizetype inRefinement = nthRestartInScan(intact, 5, 300);
+        QTest::newRow("AC scan, numbered 1 on") << renumberedAt(inFirstAc, 1) << false;
+        QTest::newRow("AC scan, data cut short") << QByteArray(intact).remove(inFirstAc - 6, 6) << false;
+        QTest::newRow("AC refinement, numbered 1 back") << renumberedAt(inRefinement, 7) << false;
+        QTest::newRow("AC refinement, marker lost") << QByteArray(intact).remove(inRefinement, 2) << false;
     }
 
     // Damaged restart markers shown as the full decoder shows them, not refused.
@@ -506,7 +584,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, jpeg);
         QFETCH(bool, whole);
-        const QSize size(200, 150);
+        // Blocks that do not fall on the pixels, so that what is inside them shows.
+        const QSize size(150, 113);
         const QImage image = blockMeans(jpeg, size);
         QCOMPARE(image.size(), size);
         const Levels ours = levelsOf(image);
