@@ -27,9 +27,11 @@ checkFormatting() {
     clang-format-14 --dry-run -Werror $sources
 }
 
+# Ninja, and debug information as line tables only: enough for a failing test's backtrace, and
+# a third less to compile. A build/ that Make configured before is configured anew.
 buildProgram() {
-    cmake -S . -B build
-    cmake --build build -j"$(nproc)"
+    configureWithNinja build -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+    cmake --build build
 }
 
 # Every test but the package's, which has a stage of its own below.
@@ -38,35 +40,38 @@ runTests() {
 }
 
 # The Debian package, built once from a clean copy of the sources, without its unit tests (the
-# stage above ran them), then checked as installed: lintian, dpkg, the installed clock, and
-# the package's own autopkgtest.
+# stages here run them), then checked as installed: lintian, dpkg, the installed clock, and the
+# package's own autopkgtest. It needs no build of ours, so it runs beside the tests, which spend
+# most of their time waiting for a window or the minute to turn.
 testPackage() {
-    ctest --test-dir build --output-on-failure -L '^package$'
+    bash tests/package/check_package.sh . build/package build/e2e-artifacts
 }
 
-# The whole suite again, end-to-end tests included, built with AddressSanitizer and
-# UndefinedBehaviorSanitizer in a build directory of its own. The package, built without them,
-# is tested once above.
-testWithSanitizers() {
-    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANE_PACKAGE_TEST=OFF \
+# The program, its tests and the fuzz targets once more, with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer, in a build directory of their own. The package, built without
+# them, is tested once above. Optimised lightly, as the sanitizers' own advice goes: clang compiles
+# this in half the time the other compiler takes, and the fuzz targets need clang anyway.
+buildWithSanitizers() {
+    configureWithNinja build-asan -DCMAKE_CXX_COMPILER=clang++ -DSORVANE_PACKAGE_TEST=OFF -DSORVANE_FUZZ=ON \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-    cmake --build build-asan -j"$(nproc)"
+    cmake --build build-asan
+}
+
+# The whole suite again, end-to-end tests and the fuzz targets' corpora included, under the
+# sanitizers.
+testWithSanitizers() {
     LSAN_OPTIONS="suppressions=$PWD/tests/common/lsan.supp:print_suppressions=0" UBSAN_OPTIONS="print_stacktrace=1" \
         ctest --test-dir build-asan --output-on-failure -j"$jobs"
 }
 
 # The settings file reader and the picture readers (the JPEG block reader, the PNG row reader, the
-# WebP reader, the header checks, the loader as a whole and the HEIF reader) under libFuzzer, built with clang: the
-# committed corpora once, then new inputs for a bounded time. SORVANE_FUZZ_SECONDS sets how long in
-# all. A picture reader may allocate no more than the 64 MiB a picture may add, whatever size a
-# file claims. Only the targets and the libraries under them are built.
+# WebP reader, the header checks, the loader as a whole and the HEIF reader) under libFuzzer: new
+# inputs from the committed corpora (which the stage above reads once) for a bounded time, one
+# target at a time beside the sanitized tests. SORVANE_FUZZ_SECONDS sets how long in all. A
+# picture reader may allocate no more than the 64 MiB a picture may add, whatever size a file
+# claims.
 fuzzReaders() {
-    cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DSORVANE_FUZZ=ON -DSORVANE_E2E=OFF -DSORVANE_PACKAGE_TEST=OFF \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
-    cmake --build build-fuzz -j"$(nproc)" --target fuzz_settings fuzz_jpegblockreader fuzz_pngrows fuzz_webp \
-        fuzz_pictureheader fuzz_loadpicture fuzz_heifreader
-    ctest --test-dir build-fuzz -L fuzz --output-on-failure
     # About two minutes in all, shared by the targets. A picture's bound is about a second of a
     # plain build's processor time and 64 MiB; the sanitizers make that a few seconds, the limit
     # per input here.
@@ -92,63 +97,106 @@ fuzzFor() {
     local found
     found=$(mktemp -d)
     echo "--- $target, $seconds s"
-    "build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -timeout="${fuzzTimeout:-5}" -rss_limit_mb=1024 \
-        -artifact_prefix=build-fuzz/ "$found" "$@"
+    "build-asan/tests/fuzz/$target" -max_total_time="$seconds" -timeout="${fuzzTimeout:-5}" -rss_limit_mb=1024 \
+        -artifact_prefix=build-asan/ "$found" "$@"
     rm -rf "$found"
 }
 
-# Each stage, and the stage it needs to have passed (none: it needs only the sources).
+# Configures a build folder for Ninja with the given options; one that another generator
+# configured is configured anew, its build products left to be rebuilt.
+configureWithNinja() {
+    local folder=$1
+    shift
+    if [[ -f $folder/CMakeCache.txt ]] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$folder/CMakeCache.txt"; then
+        rm -rf "$folder/CMakeCache.txt" "$folder/CMakeFiles"
+    fi
+    cmake -S . -B "$folder" -G Ninja "$@"
+}
+
+# Each stage, the stage it needs to have passed (none: it needs only the sources), and "beside"
+# for a stage that runs in the background beside the ones after it; its output is shown when it
+# ends. A stage that needs one running beside waits for it.
 stages=(
-    installDependencies:
-    checkFormatting:
-    buildProgram:
+    installDependencies
+    checkFormatting
+    buildProgram
+    testPackage::beside
     runTests:buildProgram
-    testPackage:
-    fuzzReaders:
-    testWithSanitizers:
+    buildWithSanitizers
+    fuzzReaders:buildWithSanitizers:beside
+    testWithSanitizers:buildWithSanitizers
 )
 
-declare -A outcome
-declare -A testsOf=([runTests]=build [testPackage]=build [fuzzReaders]=build-fuzz [testWithSanitizers]=build-asan)
-summary=()
-failed=0
-runStart=$SECONDS
-for entry in "${stages[@]}"; do
-    stage=${entry%%:*}
-    needs=${entry#*:}
-    if [[ -n $needs && ${outcome[$needs]} != passed ]]; then
-        outcome[$stage]=skipped
-        summary+=("$(printf '%-20s skipped: %s did not pass' "$stage" "$needs")")
-        failed=1
-        continue
-    fi
-    echo "=== $stage"
+# The build each stage runs ctest in, for the names of the tests that failed.
+declare -A testsOf=([runTests]=build [testWithSanitizers]=build-asan)
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+declare -A besidePid
+
+# Runs a stage in a subshell of its own, so that the first failing command ends the stage and only
+# the stage; notes its status and time.
+runStage() {
+    local stage=$1 start=$SECONDS status
     [[ -n ${testsOf[$stage]:-} ]] && rm -f "${testsOf[$stage]}/Testing/Temporary/LastTestsFailed.log"
-    start=$SECONDS
-    # A subshell of its own, so that the first failing command ends the stage and only the stage.
     (
         set -euo pipefail
         "$stage"
     )
     status=$?
-    took=$((SECONDS - start))
-    if ((status == 0)); then
-        outcome[$stage]=passed
+    echo "$status $((SECONDS - start))" >"$results/$stage"
+}
+
+# Waits for a stage running beside the others, then shows its output.
+waitBeside() {
+    local stage=$1
+    [[ -n ${besidePid[$stage]:-} ]] || return 0
+    wait "${besidePid[$stage]}"
+    unset "besidePid[$stage]"
+    echo "=== $stage (ran beside the stages above; its output)"
+    cat "$results/$stage.log"
+}
+
+runStart=$SECONDS
+for entry in "${stages[@]}"; do
+    IFS=: read -r stage needs mode <<<"$entry"
+    if [[ -n $needs ]]; then
+        waitBeside "$needs"
+        if [[ $(cut -d' ' -f1 "$results/$needs" 2>/dev/null) != 0 ]]; then
+            echo "skipped $needs" >"$results/$stage"
+            continue
+        fi
+    fi
+    if [[ $mode == beside ]]; then
+        echo "=== $stage (beside the stages below; its output comes when it ends)"
+        runStage "$stage" >"$results/$stage.log" 2>&1 &
+        besidePid[$stage]=$!
     else
-        outcome[$stage]=failed
-        failed=1
+        echo "=== $stage"
+        runStage "$stage"
     fi
-    summary+=("$(printf '%-20s %-7s %3d:%02d' "$stage" "${outcome[$stage]}" $((took / 60)) $((took % 60)))")
-    # The tests that failed, as ctest noted them for the build the stage ran in.
-    if ((status != 0)) && [[ -n ${testsOf[$stage]:-} ]]; then
-        log=${testsOf[$stage]}/Testing/Temporary/LastTestsFailed.log
-        [[ -f $log ]] && summary+=("$(sed 's/^[0-9]*:/    failed test: /' "$log")")
-    fi
+done
+for stage in "${!besidePid[@]}"; do
+    waitBeside "$stage"
 done
 
 total=$((SECONDS - runStart))
+failed=0
 echo "=== summary"
-printf '%s\n' "${summary[@]}"
+for entry in "${stages[@]}"; do
+    stage=${entry%%:*}
+    read -r status took <"$results/$stage"
+    if [[ $status == skipped ]]; then
+        printf '%-20s skipped: %s did not pass\n' "$stage" "$took"
+        failed=1
+        continue
+    fi
+    outcome=passed
+    ((status == 0)) || { outcome=failed; failed=1; }
+    printf '%-20s %-7s %3d:%02d\n' "$stage" "$outcome" $((took / 60)) $((took % 60))
+    # The tests that failed, as ctest noted them for the build the stage ran in.
+    log=${testsOf[$stage]:-none}/Testing/Temporary/LastTestsFailed.log
+    ((status != 0)) && [[ -f $log ]] && sed 's/^[0-9]*:/    failed test: /' "$log"
+done
 printf '%-20s %-7s %3d:%02d\n' "all stages" "$( ((failed)) && echo failed || echo passed)" $((total / 60)) $((total % 60))
 ((failed)) && echo "A failed test's output is above, in its stage; the end-to-end tests keep theirs in <build>/e2e-artifacts/." >&2
 exit "$failed"
