@@ -38,6 +38,11 @@ START_CASES = [
     ("sorvane, 1920x1080 photo", "sorvane", "1920x1080", True),
     ("sorvane, 6000x4000 photo", "sorvane", "6000x4000", True),
     ("sorvane, 8000x6000 photo", "sorvane", "8000x6000", True),
+    # Pictures that once held the window's thread for seconds, made by bench/pictures.sh.
+    ("sorvane, 1600x1200 256-colour BMP", "sorvane", "palette-1600x1200.bmp", True),
+    ("sorvane, 1600x1200 256-colour BMP, RLE8", "sorvane", "palette-rle-1600x1200.bmp", True),
+    ("sorvane, PNG of 20000x20000 zeros", "sorvane", "zeros-20000x20000.png", True),
+    ("sorvane, progressive JPEG refined in 13 scans", "sorvane", "refined-progressive.jpg", True),
     ("xclock -digital -update 1", "xclock", None, False),
     ("minimal Qt window", "minimal", None, False),
 ]
@@ -70,6 +75,12 @@ def make_photos(folder):
                             "-sampling-factor", "2x2", str(part)], check=True)
             part.rename(path)
         paths[name] = path
+    # The costly pictures come from bench/pictures.sh; without them their rows are left out.
+    for path in (HERE / "pictures").glob("*"):
+        paths[path.name] = path
+    missing = [case[2] for case in START_CASES if case[2] and case[2] not in paths]
+    if missing:
+        log(f"run bench/pictures.sh first to make {', '.join(missing)}")
     return paths
 
 
@@ -199,7 +210,8 @@ class Bench:
         if self.baseline:
             table = table + baseline_cases(table)
         return [(name, lambda kind=kind, photo=photo, settings=settings: self.command(
-            kind, self.photos.get(photo), settings)) for name, kind, photo, settings in table]
+            kind, self.photos.get(photo), settings)) for name, kind, photo, settings in table
+            if photo is None or photo in self.photos]
 
     def start_cases(self):
         return self.cases(START_CASES)

@@ -428,7 +428,7 @@ QByteArray box(const char* type, const QByteArray& contents)
     return bytes + type + contents;
 }
 
-QByteArray number(quint32 value, int size)
+QByteArray number(quint64 value, int size)
 {
     QByteArray bytes;
     for (int i = size - 1; i >= 0; --i)

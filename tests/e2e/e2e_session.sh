@@ -186,6 +186,10 @@ case_wayland() {
 
 case_midnight() {
     local library
+    if [ -n "${SORVANE_SANITIZED:-}" ]; then
+        log "SKIP: libfaketime cannot be preloaded into a sanitized clock; the plain build runs this case"
+        exit 77
+    fi
     library=$(find /usr/lib /usr/lib64 -path '*faketime/libfaketimeMT.so.1' 2>/dev/null | head -n 1)
     [ -n "$library" ] || fail "missing libfaketime (tools/install-deps.sh installs the faketime package)"
     start_display

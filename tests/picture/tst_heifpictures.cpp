@@ -211,7 +211,7 @@ CodedTile codedTile(const QImage& tile, const Encoding& encoding = Encoding())
     return coded;
 }
 
-QByteArray number(quint32 value, int size)
+QByteArray number(quint64 value, int size)
 {
     QByteArray bytes;
     for (int i = size - 1; i >= 0; --i)
