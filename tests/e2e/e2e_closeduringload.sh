@@ -48,16 +48,26 @@ picture_shown() {
     [ "$(count_near "$SHOT" 160 150 1 1 "128 16 16" 24)" -eq 1 ]
 }
 
+# close_timed WHAT: closes the clock's window at once and waits for its process to end, which must
+# be with exit code 0; sets EXIT_MS to the milliseconds from the close to the end.
+close_timed() {
+    local closed status
+    closed=$(now_ms)
+    close_window "$CLOCK_WINDOW"
+    wait "$CLOCK_PID"
+    status=$?
+    EXIT_MS=$(($(now_ms) - closed))
+    CLOCK_PID=
+    log "$1, the process ended $EXIT_MS ms after the close, with exit code $status"
+    [ "$status" -eq 0 ] || fail "expected exit code 0 after the close $1, got $status"
+}
+
 folder=$(new_program_folder)
 
 # ---- For comparison, a close with nothing loading.
 start_clock "$folder"
-closed=$(now_ms)
-close_window "$CLOCK_WINDOW"
-wait "$CLOCK_PID"
-CLOCK_PID=
-idle_ms=$(($(now_ms) - closed))
-log "with nothing loading, the process ended $idle_ms ms after the close"
+close_timed "with nothing loading"
+idle_ms=$EXIT_MS
 
 start_clock "$folder"
 
@@ -70,15 +80,8 @@ log "the picture took $load_ms ms to show"
 
 # ---- The same picture again, and the window closed as soon as the dialog is gone.
 choose_picture
-closed=$(now_ms)
-close_window "$CLOCK_WINDOW"
-wait "$CLOCK_PID"
-status=$?
-exit_ms=$(($(now_ms) - closed))
-CLOCK_PID=
-log "the process ended $exit_ms ms after the close, with exit code $status"
-
-[ "$status" -eq 0 ] || fail "expected exit code 0 after the close, got $status"
+close_timed "while the picture loads"
+exit_ms=$EXIT_MS
 # The close must not wait for the decoder: the process ends well before the load would have,
 # however busy the machine (the unit tests bound the work between two checks of the cancel).
 allowed_ms=$((idle_ms + load_ms / 2))
@@ -108,14 +111,8 @@ close_window "$CLOCK_WINDOW"
 expect_exit 0 "the close with the BMP shown"
 start_clock "$folder"
 choose_picture
-closed=$(now_ms)
-close_window "$CLOCK_WINDOW"
-wait "$CLOCK_PID"
-status=$?
-exit_ms=$(($(now_ms) - closed))
-CLOCK_PID=
-log "with the BMP just chosen, the process ended $exit_ms ms after the close, with exit code $status"
-[ "$status" -eq 0 ] || fail "expected exit code 0 after the close with the BMP just chosen, got $status"
+close_timed "with the BMP just chosen"
+exit_ms=$EXIT_MS
 # A second, on top of what a close with nothing loading took: the tools and the display share the
 # machine's wait.
 allowed_ms=$((idle_ms + 1000))
