@@ -84,11 +84,14 @@ void checkBounds(const QString& fileName, const PictureHeader& header, const QSi
         throw Failure(
             QStringLiteral("The picture %1 cannot be read: it is too large to decode in its kind of data")
                 .arg(fileName));
-    throw Failure(QStringLiteral("The picture %1 is too large to show: %2 × %3 pixels would take %4 MB.")
-                      .arg(fileName)
-                      .arg(header.size.width())
-                      .arg(header.size.height())
-                      .arg(bytes >> 20));
+    const QString tooLarge = QStringLiteral("The picture %1 is too large to show: %2 × %3 pixels would take ")
+                                 .arg(fileName)
+                                 .arg(header.size.width())
+                                 .arg(header.size.height());
+    // Within the memory, it is the time: a picture read a row at a time needs little memory.
+    if (bytes <= decodingBudget)
+        throw Failure(tooLarge + QStringLiteral("too long to decode."));
+    throw Failure(tooLarge + QStringLiteral("%1 MB.").arg(bytes >> 20));
 }
 
 // The file after the checks that need no decoder: there, a regular file, and open.

@@ -429,6 +429,32 @@ private Q_SLOTS:
         QVERIFY2(took < 3000, qPrintable(QStringLiteral("took %1 ms of processor time").arg(took)));
     }
 
+    // A refusal names the bound the picture is beyond: the memory a whole decode would take, or the
+    // time, for a picture read a row at a time in little memory.
+    void refusalNamesItsBound_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("ending");
+        writeBytes(path("bomb.gif"), gifBomb());
+        writeBytes(path("bomb.png"), pngBomb());
+        QTest::newRow("GIF claiming 60000 x 60000")
+            << path("bomb.gif") << QStringLiteral("60000 × 60000 pixels would take 13732 MB.");
+        QTest::newRow("PNG claiming 60000 x 60000")
+            << path("bomb.png") << QStringLiteral("60000 × 60000 pixels would take too long to decode.");
+    }
+
+    void refusalNamesItsBound()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, ending);
+        try {
+            loadPicture(file, shownSize);
+            QFAIL("The picture was not refused");
+        } catch (const Failure& failure) {
+            QVERIFY2(failure.description().endsWith(ending), qPrintable(failure.description()));
+        }
+    }
+
     void refusesANamedPipeAtOnce()
     {
         const QString pipe = path("pipe.jpg");
