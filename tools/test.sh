@@ -50,7 +50,7 @@ testPackage() {
 # The program, its tests and the fuzz targets once more, with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build directory of their own. The package, built without
 # them, is tested once above. Optimised lightly, as the sanitizers' own advice goes: clang compiles
-# this in half the time the other compiler takes, and the fuzz targets need clang anyway.
+# this in under half the time gcc takes, and the fuzz targets need clang anyway.
 buildWithSanitizers() {
     configureWithNinja build-asan -DCMAKE_CXX_COMPILER=clang++ -DSORVANE_PACKAGE_TEST=OFF -DSORVANE_FUZZ=ON \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
