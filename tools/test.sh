@@ -29,8 +29,11 @@ checkFormatting() {
 
 # Ninja, and debug information as line tables only: enough for a failing test's backtrace, and
 # a third less to compile. A build/ that Make configured before is configured anew.
+# Each library's sources are compiled as one (a unity build): Qt's headers are read once a library,
+# not once a file, a quarter less processor time in all. The package builds them one by one, so
+# a source that leans on another's includes still fails there.
 buildProgram() {
-    configureWithNinja build -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+    configureWithNinja build -DCMAKE_UNITY_BUILD=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
     cmake --build build
 }
 
@@ -53,6 +56,7 @@ testPackage() {
 # this in under half the time gcc takes, and the fuzz targets need clang anyway.
 buildWithSanitizers() {
     configureWithNinja build-asan -DCMAKE_CXX_COMPILER=clang++ -DSORVANE_PACKAGE_TEST=OFF -DSORVANE_FUZZ=ON \
+        -DCMAKE_UNITY_BUILD=ON \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
     cmake --build build-asan
