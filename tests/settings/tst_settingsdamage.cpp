@@ -123,8 +123,16 @@ private Q_SLOTS:
     void everySingleByteChange()
     {
         QFETCH(QByteArray, file);
+        // The sanitizers make each load many times slower: there each place takes a sixteenth of
+        // the values, another sixteenth at the next place, so that every value is still tried
+        // somewhere in every sixteen places. The plain build tries them all.
+#ifdef SORVANE_SANITIZED
+        constexpr int valueStep = 16;
+#else
+        constexpr int valueStep = 1;
+#endif
         for (qsizetype at = 0; at < file.size(); ++at) {
-            for (int value = 0; value < 256; ++value) {
+            for (int value = int(at % valueStep); value < 256; value += valueStep) {
                 if (char(value) == file[at])
                     continue;
                 QByteArray changed = file;
