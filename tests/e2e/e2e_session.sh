@@ -215,7 +215,7 @@ case_midnight() {
     wait_until "$WAIT_SECONDS" date_drawn before-midnight || fail "expected the date caption drawn (see $SHOT)"
     before=$DATE_SHOWN
     new_day() { date_drawn after-midnight && [ "$DATE_SHOWN" != "$before" ]; }
-    wait_until 60 new_day || fail "expected the date caption to change after midnight (see $SHOT)"
+    POLL_SECONDS=0.5 wait_until 60 new_day || fail "expected the date caption to change after midnight (see $SHOT)"
     after=$DATE_SHOWN
     local after_shot=$SHOT
     log "the date caption changed after midnight"

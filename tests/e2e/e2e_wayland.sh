@@ -104,7 +104,7 @@ expect_next_minute_drawn() {
         process_alive "$CLOCK_PID" || return 0
         shown_normal "minute" && [ "$(time_caption)" != "$before" ]
     }
-    wait_until 65 minute_drawn || fail "expected the time caption to change within a minute $what (see $SHOT)"
+    POLL_SECONDS=0.5 wait_until 65 minute_drawn || fail "expected the time caption to change within a minute $what (see $SHOT)"
     expect_running "$what"
     log "the next minute is drawn $what"
 }

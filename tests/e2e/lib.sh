@@ -62,13 +62,15 @@ fail() {
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # wait_until SECONDS COMMAND...: runs the command until it succeeds; fails after the time.
+# POLL_SECONDS (0.05) is the pause between tries: a wait for the next minute, whose check takes a
+# screenshot, tries every half second instead, which costs a tenth of the processor time.
 wait_until() {
     local seconds=$1
     shift
     local deadline=$(($(now_ms) + seconds * 1000))
     until "$@"; do
         [ "$(now_ms)" -ge "$deadline" ] && return 1
-        sleep 0.05
+        sleep "${POLL_SECONDS:-0.05}"
     done
 }
 
