@@ -97,7 +97,16 @@ def wait_for(what, seconds, found):
 
 
 def dialogs_of(application, window):
-    return [w for w in application if w and w != window and w.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_FRAME)]
+    """The application's windows other than the clock's. A dialog that closes while it is looked at
+    is gone from the bus between the list and the question of its role: it is left out."""
+    found = []
+    for w in application:
+        try:
+            if w and w != window and w.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_FRAME):
+                found.append(w)
+        except GLib.GError:
+            continue
+    return found
 
 
 def act(application, window, parts, seconds):
