@@ -63,7 +63,7 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # wait_until SECONDS COMMAND...: runs the command until it succeeds; fails after the time.
 # POLL_SECONDS (0.05) is the pause between tries: a wait for the next minute, whose check takes a
-# screenshot, tries every half second instead, which costs a tenth of the processor time.
+# screenshot, tries every half second instead: a tenth of the screenshots.
 wait_until() {
     local seconds=$1
     shift
