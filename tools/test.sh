@@ -29,9 +29,9 @@ checkFormatting() {
 
 # Ninja, and debug information as line tables only: enough for a failing test's backtrace, and
 # a third less to compile. A build/ that Make configured before is configured anew.
-# Each library's sources are compiled as one (a unity build): Qt's headers are read once a library,
-# not once a file: a quarter to two fifths less processor time. The package builds them one by one, so
-# a source that leans on another's includes still fails there.
+# Each library's sources are compiled as one (a unity build): Qt's headers are read once a
+# library, not once a file, for a quarter to two fifths less processor time. The package builds
+# them one by one, so a source that leans on another's includes still fails there.
 buildProgram() {
     configureWithNinja build -DCMAKE_UNITY_BUILD=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
     cmake --build build
