@@ -326,9 +326,13 @@ void readMetadata(
                 // A tile's (or a thumbnail's) size: each is decoded whole before it is copied.
                 if (property.type == "ispe") {
                     contents.read(4);
-                    const qint64 width = contents.read(4);
-                    const qint64 height = contents.read(4);
-                    layout.largestTile = std::max(layout.largestTile, width * height);
+                    // Two 32-bit sides multiply within 64 unsigned bits. Past 2^40 pixels a tile
+                    // is refused by any bound, and the cost sums that multiply the count by a
+                    // pixel's bytes must not overflow.
+                    const quint64 width = contents.read(4);
+                    const quint64 height = contents.read(4);
+                    const quint64 pixels = std::min<quint64>(width * height, quint64(1) << 40);
+                    layout.largestTile = std::max(layout.largestTile, qint64(pixels));
                 }
                 continue;
             }
