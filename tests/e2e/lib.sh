@@ -102,7 +102,7 @@ start_xvfb() {
     [ -n "$XVFB_PID" ] || fail "Xvfb did not start (see $ARTIFACTS/xvfb.log)"
     export DISPLAY=":$(cat "$WORK/display")"
     unset WAYLAND_DISPLAY
-    export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANG=C.UTF-8 TZ=UTC
+    export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 LANG=C.UTF-8 TZ=America/St_Johns
 }
 
 wm_lists_clients() { xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q '^_NET_CLIENT_LIST(WINDOW)'; }
