@@ -107,6 +107,24 @@ void readPng(const QByteArray& head, PictureHeader& header)
         header.size = QSize(int(width), int(height));
 }
 
+// Whether a chunk before the pixels runs past the end of the file; the device is at the signature.
+// Only the chunks' heads are read, up to a bound on how many.
+bool pngChunkRunsPastEnd(QIODevice& device)
+{
+    const qint64 fileSize = device.size();
+    qint64 at = device.pos() + 8;
+    for (int chunk = 0; chunk < 4096 && device.seek(at); ++chunk) {
+        const QByteArray head = device.read(8);
+        if (head.size() < 8 || head.mid(4) == "IDAT" || head.mid(4) == "IEND")
+            return false;
+        // Its data and its check sum.
+        at += 8 + qint64(qFromBigEndian<quint32>(head.constData())) + 4;
+        if (at > fileSize)
+            return true;
+    }
+    return false;
+}
+
 // The logical screen, then past the colour tables and extensions to the first frame's descriptor.
 void readGif(QIODevice& device, PictureHeader& header)
 {
@@ -278,6 +296,7 @@ PictureHeader readPictureHeader(QIODevice& device)
     } else if (head.startsWith("\x89PNG\r\n\x1A\n")) {
         header.format = "png";
         readPng(head, header);
+        header.cutOff = pngChunkRunsPastEnd(device);
     } else if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) {
         header.format = "gif";
         readGif(device, header);

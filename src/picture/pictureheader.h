@@ -28,6 +28,9 @@ struct PictureHeader {
     qint64 blocks = 0;
     // PNG: the rows of an interlaced picture only come together in a whole picture.
     bool interlaced = false;
+    // PNG: a chunk before the pixels claims more bytes than the file holds after it. A decoder
+    // would allocate what it claims before finding the file cut off.
+    bool cutOff = false;
     // GIF: the first frame's size, which a decoder holds beside the screen, and where its local
     // colour table or its codes start.
     QSize frameSize;

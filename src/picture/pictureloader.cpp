@@ -75,6 +75,8 @@ void checkBounds(const QString& fileName, const PictureHeader& header, const QSi
     if (header.size.isEmpty())
         throw Failure(
             QStringLiteral("The picture %1 cannot be read: its header gives no size.").arg(fileName));
+    if (header.cutOff)
+        throw Failure(QStringLiteral("The picture file %1 is cut off.").arg(fileName));
     if (!beyondBounds(header, size, fileSize))
         return;
     const qint64 bytes = decodingBytes(header, size, fileSize);

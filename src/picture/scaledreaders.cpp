@@ -137,6 +137,10 @@ QImage readPngRows(QIODevice& device, const QSize& size, const std::atomic_bool*
     png_set_error_fn(png, &reading, pngError, pngWarning);
     // The picture's own bounds stand in for libpng's default limit of a million pixels a side.
     png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+    // The colour profile and the orientation are read from the file apart, so libpng keeps no
+    // ancillary chunk: it would allocate what a chunk's length claims, hundreds of megabytes for a
+    // file of a few hundred bytes. It skips them in small reads instead; transparency it keeps.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     if (!readPngRowsInto(png, info, reading)) {
         if (reading.wasCancelled)
             throw Failure(QStringLiteral("the reading was abandoned"));

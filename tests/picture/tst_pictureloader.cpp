@@ -1,5 +1,6 @@
 #include "core/failure.h"
 #include "libjpegwriter.h"
+#include "picture/pictureheader.h"
 #include "picture/pictureloader.h"
 #include "processortime.h"
 #include "testfiles.h"
@@ -128,6 +129,20 @@ QByteArray pngBomb()
     qToBigEndian(quint32(60000), bytes.data() + 20);
     qToBigEndian(crc32(bytes.mid(12, 17)), bytes.data() + 29);
     return bytes;
+}
+
+// A small PNG with an EXIF chunk after its header that claims `claimed` bytes and holds `held`,
+// interlaced as its header says (the pixels then are not, but a decoder never gets that far).
+QByteArray pngWithExifChunk(quint32 claimed, qsizetype held, bool interlaced)
+{
+    QByteArray bytes = encoded(quarters(QSize(16, 16)), "png");
+    bytes[28] = interlaced ? 1 : 0;
+    qToBigEndian(crc32(bytes.mid(12, 17)), bytes.data() + 29);
+    QByteArray chunk(8, '\0');
+    qToBigEndian(claimed, chunk.data());
+    chunk.replace(4, 4, "eXIf");
+    chunk += QByteArray(held, 'x');
+    return bytes.insert(33, chunk);
 }
 
 // The largest difference of a colour channel between two pictures of the same size.
@@ -452,6 +467,50 @@ private Q_SLOTS:
             QFAIL("The picture was not refused");
         } catch (const Failure& failure) {
             QVERIFY2(failure.description().endsWith(ending), qPrintable(failure.description()));
+        }
+    }
+
+    // A chunk that claims more than the file holds is found from its head, before a decoder
+    // allocates what it claims (libpng does, for an EXIF chunk: 432 MB for a file of 500 bytes).
+    void pngChunkPastTheEnd_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("cutOff");
+        const QByteArray whole = encoded(quarters(QSize(16, 16)), "png");
+        QTest::newRow("as written") << whole << false;
+        QTest::newRow("claiming 432 MB") << pngWithExifChunk(0x1B000000, 40, false) << true;
+        QTest::newRow("claiming 432 MB, interlaced") << pngWithExifChunk(0x1B000000, 40, true) << true;
+        // Its length, its check sum and the rest of the file, to the byte.
+        const qsizetype rest = whole.size() - 33;
+        QTest::newRow("to the end exactly")
+            << pngWithExifChunk(quint32(rest + 4), rest + 4, false).left(33 + 8 + rest + 4 + 4) << false;
+        QTest::newRow("a byte past the end")
+            << pngWithExifChunk(quint32(rest + 5), rest + 4, false).left(33 + 8 + rest + 4 + 4) << true;
+        QByteArray afterPixels = whole;
+        afterPixels.chop(12);
+        afterPixels += pngWithExifChunk(0x1B000000, 40, false).mid(33, 48);
+        QTest::newRow("after the pixels, left to the decoder") << afterPixels << false;
+    }
+
+    void pngChunkPastTheEnd()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, cutOff);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const PictureHeader header = readPictureHeader(buffer);
+        QCOMPARE(header.format, QByteArray("png"));
+        QCOMPARE(header.cutOff, cutOff);
+        QCOMPARE(buffer.pos(), 0);
+        if (!cutOff)
+            return;
+        const QString file = path("cut-off.png");
+        writeBytes(file, bytes);
+        try {
+            loadPicture(file, shownSize);
+            QFAIL("The picture was not refused");
+        } catch (const Failure& failure) {
+            QCOMPARE(failure.description(), QStringLiteral("The picture file %1 is cut off.").arg(file));
         }
     }
 
