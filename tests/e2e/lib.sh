@@ -175,13 +175,26 @@ start_clock() {
 # Waits for the clock to end; fails unless it ends with the exit code given.
 expect_exit() {
     local expected=$1 what=$2 status
-    wait_until "$WAIT_SECONDS" eval '! process_alive "$CLOCK_PID"' \
-        || fail "expected the clock to end after $what within ${WAIT_SECONDS}s; it is still running"
+    if ! wait_until "$WAIT_SECONDS" eval '! process_alive "$CLOCK_PID"'; then
+        record_threads "$CLOCK_PID" >"$ARTIFACTS/threads.txt" 2>&1
+        fail "expected the clock to end after $what within ${WAIT_SECONDS}s; it is still running (its threads: $ARTIFACTS/threads.txt)"
+    fi
     wait "$CLOCK_PID"
     status=$?
     CLOCK_PID=
     CLOCK_WINDOW=
     [ "$status" -eq "$expected" ] || fail "expected exit code $expected after $what, got $status"
+}
+
+# Where each thread of a process that should have ended waits: its name, state and kernel wait,
+# and the program's stacks where gdb is installed.
+record_threads() {
+    local task
+    for task in /proc/"$1"/task/*; do
+        echo "== thread $(basename "$task"): $(cat "$task/comm") $(grep '^State:' "$task/status") in $(cat "$task/wchan")"
+        cat "$task/stack" 2>/dev/null
+    done
+    command -v gdb >/dev/null && timeout 120 gdb -p "$1" -batch -ex "thread apply all bt" 2>&1
 }
 
 # Closes a window as the window manager's close button does: WM_DELETE_WINDOW.
