@@ -16,5 +16,5 @@ int main(int argc, char* argv[])
     Form1 window(settingsFilePath(QCoreApplication::applicationDirPath()));
     closeOnSignals(window);
     window.show();
-    return endRun(app.exec());
+    endRun(app.exec());
 }

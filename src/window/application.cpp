@@ -1,7 +1,5 @@
 #include "window/application.h"
 
-#include "picture/pictureloading.h"
-
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
@@ -57,11 +55,8 @@ QTranslator* installProgramTranslations(QCoreApplication& app, const QLocale& lo
     return installTranslations(app, locale, QStringLiteral("sorvane"), QStringLiteral(":/translations"));
 }
 
-int endRun(int exitCode)
+void endRun(int exitCode)
 {
-    if (PictureLoading::anyRunning()) {
-        std::fflush(nullptr);
-        std::_Exit(exitCode);
-    }
-    return exitCode;
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }

@@ -19,7 +19,10 @@ QTranslator* installQtTranslations(QCoreApplication& app, const QLocale& locale)
 // or null when the program has none for that language.
 QTranslator* installProgramTranslations(QCoreApplication& app, const QLocale& locale);
 
-// Ends the run with the event loop's exit code, which Form1's close set once the settings were
-// saved. A picture still decoding on a worker would keep the process until its decoder ends, so
-// then the process ends here at once, its output flushed, without waiting for it.
-int endRun(int exitCode);
+// Ends the process with the event loop's exit code, which Form1's close set once the settings
+// were saved, its output flushed. Nothing after the close is the user's, so the widgets and the
+// window system's connection are not taken down: a picture still decoding on a worker would keep
+// the process until its decoder ended, and Qt 6.4's Wayland client can wait for ever for its
+// event thread as it disconnects (on a busy machine, about one close in fifteen: the window gone,
+// the settings saved, the process left behind).
+[[noreturn]] void endRun(int exitCode);

@@ -301,8 +301,8 @@ void Form1::Timer1_Timer()
 }
 
 // The close: the picture on its way is dropped, the settings are saved, and the event loop ends;
-// main() then ends the process through endRun() (application.cpp), which does not wait for the
-// dropped picture's decoder. A failed save ends the loop in closeEvent() instead.
+// main() then ends the process through endRun() (application.cpp), which waits for nothing, the
+// dropped picture's decoder included. A failed save ends the loop in closeEvent() instead.
 void Form1::Form_UnLoad(qint16& /*Cancel*/)
 {
     // First, so that its decoder no longer competes with the save.

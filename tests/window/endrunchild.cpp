@@ -1,5 +1,5 @@
-// A run's end with a picture load that cannot end by itself, for tst_endrun: writes "saved"
-// unflushed, ends with endRun(7), and writes " returned" only if endRun gave back.
+// A run's end, with or without a picture load that cannot end by itself, for tst_endrun: writes
+// "saved" unflushed, ends with endRun(7), and writes " returned" only if endRun gave back.
 // Usage: endrunchild FOLDER loading|idle
 #include "picture/pictureloading.h"
 #include "window/application.h"
@@ -37,9 +37,9 @@ int main(int argc, char* argv[])
             return 4;
     }
     std::fputs("saved", stdout);
-    const int status = endRun(7);
+    endRun(7);
     std::fputs(" returned", stdout);
     release.release();
     QThreadPool::globalInstance()->waitForDone();
-    return status;
+    return 0;
 }

@@ -2,8 +2,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// The process's end after the close: at once while a picture still decodes, the normal way
-// otherwise, with its exit code and its output whole either way.
+// The process's end after the close: at once, with its exit code and its output whole, whether a
+// picture still decodes or not (the window system's teardown can hang).
 class TestEndRun : public QObject {
     Q_OBJECT
 
@@ -14,7 +14,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("output");
         // A return would wait for the decoder, which never ends by itself.
         QTest::newRow("picture still decoding") << QStringLiteral("loading") << QByteArray("saved");
-        QTest::newRow("nothing decoding") << QStringLiteral("idle") << QByteArray("saved returned");
+        QTest::newRow("nothing decoding") << QStringLiteral("idle") << QByteArray("saved");
     }
 
     void endsWithTheExitCode()
