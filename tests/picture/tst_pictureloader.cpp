@@ -480,12 +480,10 @@ private Q_SLOTS:
         QTest::newRow("as written") << whole << false;
         QTest::newRow("claiming 432 MB") << pngWithExifChunk(0x1B000000, 40, false) << true;
         QTest::newRow("claiming 432 MB, interlaced") << pngWithExifChunk(0x1B000000, 40, true) << true;
-        // Its length, its check sum and the rest of the file, to the byte.
-        const qsizetype rest = whole.size() - 33;
-        QTest::newRow("to the end exactly")
-            << pngWithExifChunk(quint32(rest + 4), rest + 4, false).left(33 + 8 + rest + 4 + 4) << false;
-        QTest::newRow("a byte past the end")
-            << pngWithExifChunk(quint32(rest + 5), rest + 4, false).left(33 + 8 + rest + 4 + 4) << true;
+        // The file ends with the chunk: its head, 40 bytes and 4 of check sum.
+        const qsizetype chunkEnd = 33 + 8 + 40 + 4;
+        QTest::newRow("to the end exactly") << pngWithExifChunk(40, 40, false).left(chunkEnd) << false;
+        QTest::newRow("a byte past the end") << pngWithExifChunk(41, 40, false).left(chunkEnd) << true;
         QByteArray afterPixels = whole;
         afterPixels.chop(12);
         afterPixels += pngWithExifChunk(0x1B000000, 40, false).mid(33, 48);
