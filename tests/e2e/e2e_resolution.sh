@@ -1,7 +1,8 @@
 #!/bin/bash
 # The window keeps its layout in inches on a screen of another resolution: the desktop's
 # Xft.dpi, with Qt's own scaling off, with its default scaling and with its scale rounded up.
-# The window and its caption boxes grow with the captions' letters, which are read whole.
+# The window and its caption boxes grow with the captions' letters: the time is read whole, the date
+# from its box's first line.
 # Usage: e2e_resolution.sh SORVANE_BINARY ARTIFACT_FOLDER
 
 . "$(dirname "$0")/lib.sh"
@@ -9,12 +10,19 @@
 command -v xrdb >/dev/null || fail "missing tool: xrdb (tools/install-deps.sh installs it)"
 start_display
 
-# read_line FILE X Y W H CHARACTERS: the one line of text in a box of a screenshot, read as the
-# characters it can hold. The captions' font slashes its zero, which may read as "@".
+# read_line FILE X Y W H CHARACTERS PATTERN: the one line of text in a box of a screenshot, read as
+# the characters it can hold and enlarged two, three and four times: the first reading that
+# matches the pattern (an extended regular expression), else the last. The captions' font slashes
+# its zero, which may read as "@", and tesseract drops it now and then at one size or another.
 read_line() {
-    "$IM_CONVERT" "$1" -crop "${4}x${5}+${2}+${3}" +repage -resize 200% -colorspace Gray "$WORK/line.png" \
-        && tesseract "$WORK/line.png" - --psm 7 -c tessedit_char_whitelist="$6" 2>/dev/null \
-        | tr -s ' \n' '  ' | sed 's/^ //; s/ $//; s/@/0/g'
+    local scale text
+    for scale in 200 300 400; do
+        text=$("$IM_CONVERT" "$1" -crop "${4}x${5}+${2}+${3}" +repage -resize "$scale%" -colorspace Gray png:- \
+            | tesseract - - --psm 7 -c tessedit_char_whitelist="$6" 2>/dev/null \
+            | tr -s ' \n' '  ' | sed 's/^ //; s/ $//; s/@/0/g')
+        [[ $text =~ $7 ]] && break
+    done
+    echo "$text"
 }
 
 # check_resolution NAME XFT_DPI "WIDTHxHEIGHT" "TIME BOX" "DATE BOX" [VARIABLE=VALUE...]: starts the
@@ -43,9 +51,13 @@ check_resolution() {
         time_ink=$((time_box[2] * time_box[3] - $(count_near "$shot" "${time_box[@]}" "$background" 0)))
         date_ink=$((date_box[2] * date_box[3] - $(count_near "$shot" "${date_box[@]}" "$background" 0)))
         all_ink=$((width * height - $(count_near "$shot" 0 0 "$width" "$height" "$background" 0)))
-        time_text=$(read_line "$shot" "${time_box[@]}" "AMP0123456789:@ ")
-        date_text=$(read_line "$shot" "${date_box[@]}" "0123456789@- ADFMSTWadeinorstuhy")
-        [[ "$time_text" =~ ^(AM|PM)\ (0[1-9]|1[0-2]):[0-5][0-9]$ ]] && [[ "$date_text" == "$(date +%Y-%m-%d)"* ]]
+        local whole_time='^(AM|PM) (0[1-9]|1[0-2]):[0-5][0-9]$' today="^$(date +%Y-%m-%d)"
+        time_text=$(read_line "$shot" "${time_box[@]}" "AMP0123456789:@ " "$whole_time")
+        # The date's first line: a longer weekday name goes on in a second line, which the box's
+        # bottom edge cuts off (20 of the box's 33 rows hold the first).
+        date_text=$(read_line "$shot" "${date_box[@]:0:3}" $((date_box[3] * 20 / 33)) \
+            "0123456789@- ADFMSTWadeinorstuhy" "$today")
+        [[ $time_text =~ $whole_time ]] && [[ $date_text =~ $today ]]
     }
     wait_until "$WAIT_SECONDS" captions_read \
         || fail "$name: expected the whole time and date in their boxes; read \"$time_text\" and \"$date_text\" (in $shot)"
