@@ -28,19 +28,41 @@ qint64 ceilDiv(qint64 value, qint64 by)
     return (value + by - 1) / by;
 }
 
+// The code of the next marker, found as the full decoder finds it: past any bytes that are no
+// marker (it warns of them and goes on), fill bytes and stuffed zeros; -1 at the end of the file
+// or past more such bytes than a real file holds, where the walk stops.
+int nextMarker(QIODevice& device, qint64& skipped)
+{
+    char byte = 0;
+    for (;;) {
+        if (!device.getChar(&byte))
+            return -1;
+        while (quint8(byte) != jpegMarker::prefix) {
+            if (++skipped > 65536 || !device.getChar(&byte))
+                return -1;
+        }
+        do {
+            if (!device.getChar(&byte))
+                return -1;
+        } while (quint8(byte) == jpegMarker::prefix);
+        if (byte != 0)
+            return quint8(byte);
+        skipped += 2;
+    }
+}
+
 // Walks the marker segments up to the first scan: the frame header gives the size, the sampling
 // and the kind of coding; the first scan's header tells whether the colours come in one scan.
+// Until that scan is seen, every coefficient counts as kept: the decoder may find the scan where
+// this walk gave up.
 void readJpeg(QIODevice& device, PictureHeader& header)
 {
+    qint64 skipped = 0;
     // Bounds the walk through a file of nothing but empty segments.
     for (int segment = 0; segment < 4096; ++segment) {
-        QByteArray marker = device.read(2);
-        while (marker.size() == 2 && quint8(marker[0]) == jpegMarker::prefix
-            && quint8(marker[1]) == jpegMarker::prefix)
-            marker = QByteArray(1, char(jpegMarker::prefix)) + device.read(1);
-        if (marker.size() < 2 || quint8(marker[0]) != jpegMarker::prefix)
+        const int code = nextMarker(device, skipped);
+        if (code < 0)
             return;
-        const quint8 code = quint8(marker[1]);
         if (jpegMarker::isRestart(code) || code == jpegMarker::startOfImage || code == jpegMarker::temporary)
             continue;
         const QByteArray lengthBytes = device.read(2);
@@ -57,7 +79,7 @@ void readJpeg(QIODevice& device, PictureHeader& header)
             header.components = quint8(bytes[5]);
             header.progressive = jpegMarker::isProgressiveFrame(code);
             header.huffmanProgressive = code == jpegMarker::progressiveFrame;
-            header.keepsAllCoefficients = header.progressive;
+            header.keepsAllCoefficients = true;
             const QByteArray sampling = device.read(3 * header.components);
             if (header.components < 1 || sampling.size() < 3 * header.components)
                 return;

@@ -649,6 +649,61 @@ private Q_SLOTS:
 #endif
     }
 
+    // The full decoder finds the first scan past bytes that are no marker, stuffed zeros, fill
+    // bytes and any number of empty segments; the header's walk finds it as well or gives up
+    // counting every coefficient kept. Else a file with a scan per colour past such bytes would
+    // be taken for one that keeps none, and the decoder would allocate what the rule never saw.
+    void keptCoefficientsCountWhereverTheFirstScanIs_data()
+    {
+        QTest::addColumn<QByteArray>("beforeTheScan");
+        QTest::addColumn<bool>("scanPerColour");
+        QTest::addColumn<bool>("kept");
+        const QByteArray comments = QByteArray("\xFF\xFE\x00\x02", 4).repeated(5000);
+        QTest::newRow("92 bytes that are no marker") << QByteArray(92, 'Z') << true << true;
+        QTest::newRow("a stuffed zero") << QByteArray("\xFF\x00", 2) << true << true;
+        QTest::newRow("fill bytes") << QByteArray("\xFF\xFF\xFF", 3) << true << true;
+        QTest::newRow("5000 empty comments") << comments << true << true;
+        QTest::newRow("70000 bytes that are no marker") << QByteArray(70000, 'Z') << true << true;
+        QTest::newRow("one scan for all, past 92 bytes that are no marker")
+            << QByteArray(92, 'Z') << false << false;
+        QTest::newRow("one scan for all, past a stuffed zero") << QByteArray("\xFF\x00", 2) << false << false;
+    }
+
+    void keptCoefficientsCountWhereverTheFirstScanIs()
+    {
+        QFETCH(QByteArray, beforeTheScan);
+        QFETCH(bool, scanPerColour);
+        QFETCH(bool, kept);
+        Encoding encoding;
+        encoding.sampling = 444;
+        encoding.script = { { 3, { 0, 1, 2 }, 0, 63, 0, 0 } };
+        if (scanPerColour)
+            encoding.script
+                = { { 1, { 0 }, 0, 63, 0, 0 }, { 1, { 1 }, 0, 63, 0, 0 }, { 1, { 2 }, 0, 63, 0, 0 } };
+        QByteArray jpeg = progressive(scenery(QSize(3200, 3200)), encoding);
+        jpeg.insert(jpeg.indexOf(QByteArray("\xFF\xDA", 2)), beforeTheScan);
+        const QString file = m_folder.filePath(QStringLiteral("scan-past-other-bytes.jpg"));
+        writeBytes(file, jpeg);
+        QFile picture(file);
+        QVERIFY(picture.open(QIODevice::ReadOnly));
+        const PictureHeader header = readPictureHeader(picture);
+        QCOMPARE(header.size, QSize(3200, 3200));
+        QCOMPARE(header.keepsAllCoefficients, kept);
+
+        QString outcome;
+        try {
+            QCOMPARE(loadPicture(file, shownSize).size(), shownSize);
+            outcome = QStringLiteral("shown");
+        } catch (const Failure& failure) {
+            outcome = failure.description();
+        }
+        // Kept, the coefficients alone are over the budget.
+        if (kept)
+            QVERIFY2(outcome.endsWith(QStringLiteral(" MB.")), qPrintable(outcome));
+        else
+            QCOMPARE(outcome, QStringLiteral("shown"));
+    }
+
     void boundedWhateverTheFileClaims_data()
     {
         QTest::addColumn<QSize>("claimed");
