@@ -311,7 +311,9 @@ PictureHeader readPictureHeader(QIODevice& device)
     PictureHeader header;
     const qint64 start = device.pos();
     const QByteArray head = device.peek(64);
-    if (head.startsWith("\xFF\xD8\xFF")) {
+    // The start marker alone, as the full decoder and Qt's handler know a JPEG: what follows may
+    // be bytes that are no marker, which the decoder passes over.
+    if (head.startsWith("\xFF\xD8")) {
         header.format = "jpeg";
         device.skip(2);
         readJpeg(device, header);

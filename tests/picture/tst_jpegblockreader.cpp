@@ -655,23 +655,31 @@ private Q_SLOTS:
     // be taken for one that keeps none, and the decoder would allocate what the rule never saw.
     void keptCoefficientsCountWhereverTheFirstScanIs_data()
     {
-        QTest::addColumn<QByteArray>("beforeTheScan");
+        QTest::addColumn<QByteArray>("inserted");
+        // Right after the start marker, else right before the first scan.
+        QTest::addColumn<bool>("afterTheStart");
         QTest::addColumn<bool>("scanPerColour");
         QTest::addColumn<bool>("kept");
         const QByteArray comments = QByteArray("\xFF\xFE\x00\x02", 4).repeated(5000);
-        QTest::newRow("92 bytes that are no marker") << QByteArray(92, 'Z') << true << true;
-        QTest::newRow("a stuffed zero") << QByteArray("\xFF\x00", 2) << true << true;
-        QTest::newRow("fill bytes") << QByteArray("\xFF\xFF\xFF", 3) << true << true;
-        QTest::newRow("5000 empty comments") << comments << true << true;
-        QTest::newRow("70000 bytes that are no marker") << QByteArray(70000, 'Z') << true << true;
+        const QByteArray stuffedZero("\xFF\x00", 2);
+        // Qt's handler knows a JPEG by its start marker alone.
+        QTest::newRow("a byte that is no marker after the start") << QByteArray("]") << true << true << true;
+        QTest::newRow("92 bytes that are no marker") << QByteArray(92, 'Z') << false << true << true;
+        QTest::newRow("a stuffed zero") << stuffedZero << false << true << true;
+        QTest::newRow("fill bytes") << QByteArray("\xFF\xFF\xFF", 3) << false << true << true;
+        QTest::newRow("5000 empty comments") << comments << false << true << true;
+        QTest::newRow("70000 bytes that are no marker") << QByteArray(70000, 'Z') << false << true << true;
+        QTest::newRow("one scan for all, past a byte that is no marker after the start")
+            << QByteArray("]") << true << false << false;
         QTest::newRow("one scan for all, past 92 bytes that are no marker")
-            << QByteArray(92, 'Z') << false << false;
-        QTest::newRow("one scan for all, past a stuffed zero") << QByteArray("\xFF\x00", 2) << false << false;
+            << QByteArray(92, 'Z') << false << false << false;
+        QTest::newRow("one scan for all, past a stuffed zero") << stuffedZero << false << false << false;
     }
 
     void keptCoefficientsCountWhereverTheFirstScanIs()
     {
-        QFETCH(QByteArray, beforeTheScan);
+        QFETCH(QByteArray, inserted);
+        QFETCH(bool, afterTheStart);
         QFETCH(bool, scanPerColour);
         QFETCH(bool, kept);
         Encoding encoding;
@@ -681,7 +689,7 @@ private Q_SLOTS:
             encoding.script
                 = { { 1, { 0 }, 0, 63, 0, 0 }, { 1, { 1 }, 0, 63, 0, 0 }, { 1, { 2 }, 0, 63, 0, 0 } };
         QByteArray jpeg = progressive(scenery(QSize(3200, 3200)), encoding);
-        jpeg.insert(jpeg.indexOf(QByteArray("\xFF\xDA", 2)), beforeTheScan);
+        jpeg.insert(afterTheStart ? 2 : jpeg.indexOf(QByteArray("\xFF\xDA", 2)), inserted);
         const QString file = m_folder.filePath(QStringLiteral("scan-past-other-bytes.jpg"));
         writeBytes(file, jpeg);
         QFile picture(file);
