@@ -70,40 +70,48 @@ testWithSanitizers() {
 }
 
 # The settings file reader and the picture readers (the JPEG block reader, the PNG row reader, the
-# WebP reader, the header checks, the loader as a whole and the HEIF reader) under libFuzzer: new
-# inputs from the committed corpora (which the stage above reads once) for a bounded time, one
-# target at a time beside the sanitized tests. SORVANE_FUZZ_SECONDS sets how long in all. A
-# picture reader may allocate no more than the 64 MiB a picture may add, whatever size a file
-# claims.
+# WebP reader, the header checks, the loader as a whole and the HEIF reader) under libFuzzer: a set
+# number of new inputs a target, made from its committed corpus (which the stage above reads once)
+# from a set seed, one target at a time beside the sanitized tests. A busy or slow machine does the
+# same amount of searching, only later. The inputs made are much the same from run to run, not
+# all the same: what a run covers also hangs on things libFuzzer cannot fix, such as Qt's hash
+# seed and where libraries are loaded. SORVANE_FUZZ_SEED sets another seed and
+# SORVANE_FUZZ_PERCENT scales the counts, for a longer search by hand. A picture reader may
+# allocate no more than the 64 MiB a picture may add, and take no more processor time an input
+# than each target says, whatever a file claims.
 fuzzReaders() {
-    # About two minutes in all, shared by the targets. A picture's bound is about a second of a
-    # plain build's processor time and 64 MiB; the sanitizers make that a few seconds, the limit
-    # per input here.
-    local total=${SORVANE_FUZZ_SECONDS:-120}
-    fuzzFor fuzz_settings $((total * 15 / 120)) -max_len=70000 -dict=tests/fuzz/settings.dict tests/fuzz/corpus
-    fuzzFor fuzz_jpegblockreader $((total * 25 / 120)) -malloc_limit_mb=64 -max_len=20000 \
-        -dict=tests/fuzz/jpeg.dict tests/fuzz/jpeg-corpus
-    fuzzFor fuzz_pngrows $((total * 20 / 120)) -malloc_limit_mb=64 -max_len=20000 tests/fuzz/png-corpus
-    fuzzFor fuzz_webp $((total * 15 / 120)) -malloc_limit_mb=64 -max_len=20000 tests/fuzz/webp-corpus
-    fuzzFor fuzz_pictureheader $((total * 15 / 120)) -malloc_limit_mb=64 -max_len=20000 tests/fuzz/picture-corpus
-    fuzzFor fuzz_loadpicture $((total * 30 / 120)) -malloc_limit_mb=64 -max_len=20000 tests/fuzz/picture-corpus
-    # The AV1 decoder under libheif keeps a few bytes of a damaged file; HEVC and AV1 decoding
-    # under the sanitizers is slower than the other readers.
-    LSAN_OPTIONS="suppressions=$PWD/tests/common/lsan.supp:print_suppressions=0" fuzzTimeout=10 \
-        fuzzFor fuzz_heifreader 20 -malloc_limit_mb=64 -max_len=20000 -dict=tests/fuzz/heif.dict tests/fuzz/heif-corpus
+    # About two minutes in all on an idle machine of two processors.
+    fuzzFor fuzz_settings 18000 tests/fuzz/corpus -max_len=70000 -dict=tests/fuzz/settings.dict
+    fuzzFor fuzz_jpegblockreader 70000 tests/fuzz/jpeg-corpus -malloc_limit_mb=64 -max_len=20000 \
+        -dict=tests/fuzz/jpeg.dict
+    fuzzFor fuzz_pngrows 30000 tests/fuzz/png-corpus -malloc_limit_mb=64 -max_len=20000
+    fuzzFor fuzz_webp 400000 tests/fuzz/webp-corpus -malloc_limit_mb=64 -max_len=20000
+    fuzzFor fuzz_pictureheader 250000 tests/fuzz/picture-corpus -malloc_limit_mb=64 -max_len=20000
+    fuzzFor fuzz_loadpicture 30000 tests/fuzz/picture-corpus -malloc_limit_mb=64 -max_len=20000
+    # The AV1 decoder under libheif keeps a few bytes of a damaged file.
+    LSAN_OPTIONS="suppressions=$PWD/tests/common/lsan.supp:print_suppressions=0" \
+        fuzzFor fuzz_heifreader 30000 tests/fuzz/heif-corpus -malloc_limit_mb=64 -max_len=20000 \
+        -dict=tests/fuzz/heif.dict
 }
 
-# Runs one fuzz target for some seconds from its corpus, new inputs going to a scratch folder;
-# fuzzTimeout sets the seconds an input may take (5).
+# Runs one fuzz target for a number of inputs from its corpus, new inputs going to a scratch
+# folder. The corpus is given as a list of its files between commas, in the order of their names:
+# a folder's order differs from one file system to the next and, with it, every input made after.
+# libFuzzer's own time limit an input is on the wall clock: it is left to a hang, the targets
+# bounding their processor time themselves.
 fuzzFor() {
-    local target=$1 seconds=$2
-    shift 2
+    local target=$1 runs=$2 corpus=$3
+    shift 3
+    runs=$((runs * ${SORVANE_FUZZ_PERCENT:-100} / 100))
     local found
     found=$(mktemp -d)
-    echo "--- $target, $seconds s"
-    "build-asan/tests/fuzz/$target" -max_total_time="$seconds" -timeout="${fuzzTimeout:-5}" -rss_limit_mb=1024 \
-        -artifact_prefix=build-asan/ "$found" "$@"
-    rm -rf "$found"
+    find "$corpus" -type f | LC_ALL=C sort | paste -sd, - | tr -d '\n' >"$found.inputs"
+    echo "--- $target, $runs inputs from seed ${SORVANE_FUZZ_SEED:-1}"
+    local status=0
+    "build-asan/tests/fuzz/$target" -runs="$runs" -seed="${SORVANE_FUZZ_SEED:-1}" -seed_inputs="@$found.inputs" \
+        -timeout=300 -rss_limit_mb=1024 -artifact_prefix=build-asan/ "$found" "$@" || status=$?
+    rm -rf "$found" "$found.inputs"
+    return $status
 }
 
 # Configures a build folder for Ninja with the given options; one that another generator

@@ -4,6 +4,7 @@
 // size the file claims.
 
 #include "core/failure.h"
+#include "inputprocessortime.h"
 #include "picture/heifreader.h"
 #include "picture/pictureheader.h"
 
@@ -17,6 +18,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const InputProcessorTime bound(10000);
     // Odd and smaller than the corpus's pictures, so that every row and column is shrunk.
     const QSize shown(5, 3);
     QBuffer buffer;

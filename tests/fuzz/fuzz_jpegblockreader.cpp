@@ -3,6 +3,7 @@
 // crashes, hangs or allocates without bound, whatever size the file claims.
 
 #include "core/failure.h"
+#include "inputprocessortime.h"
 #include "picture/jpegblockreader.h"
 
 #include <QBuffer>
@@ -15,6 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const InputProcessorTime bound(5000);
     // Odd sizes, so that no block falls on a pixel's edge; small, so that the corpus's 48 × 32
     // pictures are read from their blocks.
     const QSize shown(5, 3);

@@ -3,6 +3,7 @@
 // or allocates without bound, whatever the file claims.
 
 #include "core/failure.h"
+#include "inputprocessortime.h"
 #include "picture/pictureloader.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const InputProcessorTime bound(5000);
     const QSize shown(5, 3);
     {
         QFile file(picturePath);

@@ -2,6 +2,7 @@
 // the header, what decoding it would take, and the pixels a GIF's first frame's codes make. They
 // never crash, hang or allocate without bound, and leave the file where they found it.
 
+#include "inputprocessortime.h"
 #include "picture/pictureheader.h"
 
 #include <QBuffer>
@@ -13,6 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const InputProcessorTime bound(5000);
     QBuffer buffer;
     buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
     buffer.open(QIODevice::ReadOnly);

@@ -3,6 +3,7 @@
 // than the picture) or throws a Failure; it never crashes, hangs or allocates without bound.
 
 #include "core/failure.h"
+#include "inputprocessortime.h"
 #include "picture/areashrinker.h"
 #include "picture/pictureheader.h"
 #include "picture/scaledreaders.h"
@@ -17,6 +18,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const InputProcessorTime bound(5000);
     const QSize shown(5, 3);
     QBuffer buffer;
     buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));

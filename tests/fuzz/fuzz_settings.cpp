@@ -2,6 +2,7 @@
 // the load always returns, and the save always writes eight CR LF lines that load to the same.
 
 #include "core/failure.h"
+#include "inputprocessortime.h"
 #include "settings/settings.h"
 
 #include <QByteArray>
@@ -54,6 +55,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const InputProcessorTime bound(5000);
     const QString path = scratchFolder().filePath(QStringLiteral("sorvane.dat"));
     const QString savedPath = scratchFolder().filePath(QStringLiteral("saved.dat"));
     {

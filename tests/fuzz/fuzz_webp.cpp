@@ -3,6 +3,7 @@
 // it never crashes, hangs or allocates without bound.
 
 #include "core/failure.h"
+#include "inputprocessortime.h"
 #include "picture/pictureheader.h"
 #include "picture/scaledreaders.h"
 
@@ -16,6 +17,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const InputProcessorTime bound(5000);
     const QSize shown(5, 3);
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     QBuffer buffer;
