@@ -74,13 +74,13 @@ testWithSanitizers() {
 # number of new inputs a target, made from its committed corpus (which the stage above reads once)
 # from a set seed, one target at a time beside the sanitized tests. A busy or slow machine does the
 # same amount of searching, only later. The inputs made are much the same from run to run, not
-# all the same: what a run covers also hangs on things libFuzzer cannot fix, such as Qt's hash
-# seed and where libraries are loaded. SORVANE_FUZZ_SEED sets another seed and
+# all the same: what a run covers also hangs on things outside the seed, Qt's hash seed among
+# them. SORVANE_FUZZ_SEED sets another seed and
 # SORVANE_FUZZ_PERCENT scales the counts, for a longer search by hand. A picture reader may
 # allocate no more than the 64 MiB a picture may add, and take no more processor time an input
 # than each target says, whatever a file claims.
 fuzzReaders() {
-    # About two minutes in all on an idle machine of two processors.
+    # About two minutes in all, run alone on an idle machine of two processors.
     fuzzFor fuzz_settings 18000 tests/fuzz/corpus -max_len=70000 -dict=tests/fuzz/settings.dict
     fuzzFor fuzz_jpegblockreader 70000 tests/fuzz/jpeg-corpus -malloc_limit_mb=64 -max_len=20000 \
         -dict=tests/fuzz/jpeg.dict

@@ -30,25 +30,26 @@ qint64 ceilDiv(qint64 value, qint64 by)
 
 // The code of the next marker, found as the full decoder finds it: past any bytes that are no
 // marker (it warns of them and goes on), fill bytes and stuffed zeros; -1 at the end of the file
-// or past more such bytes than a real file holds, where the walk stops.
+// or past more such bytes in all than a real file holds, where the walk stops.
 int nextMarker(QIODevice& device, qint64& skipped)
 {
+    bool afterPrefix = false;
     char byte = 0;
-    for (;;) {
-        if (!device.getChar(&byte))
-            return -1;
-        while (quint8(byte) != jpegMarker::prefix) {
-            if (++skipped > 65536 || !device.getChar(&byte))
-                return -1;
+    while (skipped <= 65536 && device.getChar(&byte)) {
+        const int value = quint8(byte);
+        if (value == jpegMarker::prefix) {
+            // A fill byte, when a prefix came before it.
+            skipped += afterPrefix ? 1 : 0;
+            afterPrefix = true;
+        } else if (afterPrefix && value != 0) {
+            return value;
+        } else {
+            // A byte that is no marker, or a stuffed zero and its prefix.
+            skipped += afterPrefix ? 2 : 1;
+            afterPrefix = false;
         }
-        do {
-            if (!device.getChar(&byte))
-                return -1;
-        } while (quint8(byte) == jpegMarker::prefix);
-        if (byte != 0)
-            return quint8(byte);
-        skipped += 2;
     }
+    return -1;
 }
 
 // Walks the marker segments up to the first scan: the frame header gives the size, the sampling
