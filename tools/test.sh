@@ -3,6 +3,7 @@
 # Each stage is a function; stages run in the order of the list at the bottom. Every stage runs,
 # even after one has failed, except a stage whose build it needs has failed; the run ends with
 # one summary of each stage's outcome and time, and a non-zero status when any stage failed.
+# Usage: tools/test.sh [-v]   (-v: every stage's whole output in the terminal, not only in its log)
 # Independent tests run side by side (SORVANE_TEST_JOBS at a time, twice the processors unless
 # set): the end-to-end tests spend most of their time waiting for a window or the minute to turn.
 set -uo pipefail
@@ -139,35 +140,115 @@ stages=(
     testWithSanitizers:buildWithSanitizers
 )
 
-# The build each stage runs ctest in, for the names of the tests that failed.
+# The build each stage runs ctest in, for the names of the tests that failed and their count.
 declare -A testsOf=([runTests]=build [testWithSanitizers]=build-asan)
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 declare -A besidePid
+
+# Every stage's output goes to a log of its own, and the terminal gets a line as each stage starts
+# and ends: a run that passes is read at a glance, and a failure's first lines are not lost among
+# the build's and the fuzzer's. With -v (or SORVANE_TEST_VERBOSE=1) the terminal gets all of it too.
+verbose=${SORVANE_TEST_VERBOSE:-0}
+for argument in "$@"; do
+    case $argument in
+        -v | --verbose) verbose=1 ;;
+        *) echo "tools/test.sh: unknown argument '$argument' (use -v for the stages' whole output)" >&2; exit 2 ;;
+    esac
+done
+logs=$PWD/build/test-logs
+rm -rf "$logs"
+mkdir -p "$logs"
 
 # Runs a stage in a subshell of its own, so that the first failing command ends the stage and only
 # the stage; notes its status and time.
 runStage() {
     local stage=$1 start=$SECONDS status
     [[ -n ${testsOf[$stage]:-} ]] && rm -f "${testsOf[$stage]}/Testing/Temporary/LastTestsFailed.log"
-    (
-        set -euo pipefail
-        "$stage"
-    )
-    status=$?
+    if ((verbose)) && [[ ${2:-} != beside ]]; then
+        (
+            set -euo pipefail
+            "$stage"
+        ) 2>&1 | tee "$logs/$stage.log"
+        status=${PIPESTATUS[0]}
+    else
+        (
+            set -euo pipefail
+            "$stage"
+        ) >"$logs/$stage.log" 2>&1
+        status=$?
+    fi
     echo "$status $((SECONDS - start))" >"$results/$stage"
 }
 
-# Waits for a stage running beside the others, then shows its output.
+# The failures in a ctest log: for each test that failed, its name and the first lines of its
+# output that say what went wrong (Qt Test's FAIL! and Loc:, a sanitizer's report, an end-to-end
+# test's own words), or its last lines when none does.
+showFailedTests() {
+    local stage=$1 build=${testsOf[$1]} name block
+    [[ -f $build/Testing/Temporary/LastTestsFailed.log ]] || return 0
+    while IFS=: read -r _ name; do
+        echo "    failed test: $name"
+        # ctest prints a test's output after the line that gives its outcome.
+        block=$(awk -v name="$name" '
+            $0 ~ /Test +#[0-9]+: / { inside = (index($0, " " name " ") > 0) ; next }
+            /^[0-9]+% tests passed/ { inside = 0 }
+            inside { print }' "$logs/$stage.log")
+        { grep -E 'FAIL!|Loc: |ERROR|Error|error:|failed|FAILED|SUMMARY|Assert|not ok' <<<"$block" || tail -n 12 <<<"$block"; } |
+            head -n 12 | sed 's/^/        /'
+    done <"$build/Testing/Temporary/LastTestsFailed.log"
+}
+
+# The first lines that name what went wrong in a failed stage that is no test run.
+showStageFailure() {
+    local log=$1
+    { grep -E 'error|Error|ERROR|FAILED|failed|SUMMARY|deadly signal|Test unit written|^E: ' "$log" || tail -n 15 "$log"; } |
+        head -n 15 | sed 's/^/    /'
+}
+
+# ctest's count of the tests it ran, for the stage's line and the run's last.
+declare -A passedOf failedOf
+countTests() {
+    local stage=$1 line
+    line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$logs/$stage.log" | tail -n 1)
+    [[ -n $line ]] || return 0
+    local failedCount total
+    failedCount=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$line")
+    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+    passedOf[$stage]=$((total - failedCount))
+    failedOf[$stage]=$failedCount
+}
+
+# The line that ends a stage, and for a failed one what failed.
+reportStage() {
+    local stage=$1 status took detail=""
+    read -r status took <"$results/$stage"
+    [[ -n ${testsOf[$stage]:-} ]] && countTests "$stage"
+    [[ -n ${passedOf[$stage]:-} ]] && detail=", ${passedOf[$stage]} tests passed, ${failedOf[$stage]} failed"
+    if ((status == 0)); then
+        printf '    %-20s passed  %3d:%02d%s\n' "$stage" $((took / 60)) $((took % 60)) "$detail"
+        return
+    fi
+    printf '    %-20s FAILED  %3d:%02d%s; its log: %s\n' "$stage" $((took / 60)) $((took % 60)) "$detail" \
+        "$logs/$stage.log"
+    if [[ -n ${testsOf[$stage]:-} ]]; then
+        showFailedTests "$stage"
+    else
+        showStageFailure "$logs/$stage.log"
+    fi
+}
+
+# Waits for a stage running beside the others, then reports it.
 waitBeside() {
     local stage=$1
     [[ -n ${besidePid[$stage]:-} ]] || return 0
     wait "${besidePid[$stage]}"
     unset "besidePid[$stage]"
-    echo "=== $stage (ran beside the stages above; its output)"
-    cat "$results/$stage.log"
+    ((verbose)) && cat "$logs/$stage.log"
+    reportStage "$stage"
 }
 
+echo "Logs of each stage: $logs/"
 runStart=$SECONDS
 for entry in "${stages[@]}"; do
     IFS=: read -r stage needs mode <<<"$entry"
@@ -175,16 +256,18 @@ for entry in "${stages[@]}"; do
         waitBeside "$needs"
         if [[ $(cut -d' ' -f1 "$results/$needs" 2>/dev/null) != 0 ]]; then
             echo "skipped $needs" >"$results/$stage"
+            printf '    %-20s skipped: %s did not pass\n' "$stage" "$needs"
             continue
         fi
     fi
     if [[ $mode == beside ]]; then
-        echo "=== $stage (beside the stages below; its output comes when it ends)"
-        runStage "$stage" >"$results/$stage.log" 2>&1 &
+        echo "=== $stage (beside the stages below)"
+        runStage "$stage" beside &
         besidePid[$stage]=$!
     else
         echo "=== $stage"
         runStage "$stage"
+        reportStage "$stage"
     fi
 done
 for stage in "${!besidePid[@]}"; do
@@ -192,8 +275,8 @@ for stage in "${!besidePid[@]}"; do
 done
 
 total=$((SECONDS - runStart))
-failed=0
-echo "=== summary"
+failed=0 passedTests=0 failedTests=0
+echo "=== summary (each stage's log is in $logs/)"
 for entry in "${stages[@]}"; do
     stage=${entry%%:*}
     read -r status took <"$results/$stage"
@@ -205,10 +288,13 @@ for entry in "${stages[@]}"; do
     outcome=passed
     ((status == 0)) || { outcome=failed; failed=1; }
     printf '%-20s %-7s %3d:%02d\n' "$stage" "$outcome" $((took / 60)) $((took % 60))
+    passedTests=$((passedTests + ${passedOf[$stage]:-0}))
+    failedTests=$((failedTests + ${failedOf[$stage]:-0}))
     # The tests that failed, as ctest noted them for the build the stage ran in.
-    log=${testsOf[$stage]:-none}/Testing/Temporary/LastTestsFailed.log
-    ((status != 0)) && [[ -f $log ]] && sed 's/^[0-9]*:/    failed test: /' "$log"
+    failedLog=${testsOf[$stage]:-none}/Testing/Temporary/LastTestsFailed.log
+    ((status != 0)) && [[ -f $failedLog ]] && sed 's/^[0-9]*:/    failed test: /' "$failedLog"
 done
 printf '%-20s %-7s %3d:%02d\n' "all stages" "$( ((failed)) && echo failed || echo passed)" $((total / 60)) $((total % 60))
-((failed)) && echo "A failed test's output is above, in its stage; the end-to-end tests keep theirs in <build>/e2e-artifacts/." >&2
+echo "tests: $passedTests passed, $failedTests failed"
+((failed)) && echo "A failed stage's whole output is in its log above; the end-to-end tests keep their screenshots in <build>/e2e-artifacts/." >&2
 exit "$failed"
