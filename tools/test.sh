@@ -116,15 +116,18 @@ fuzzFor() {
 }
 
 # Configures a build folder for Ninja with the given options; one that another generator
-# configured is configured anew, its build products left to be rebuilt.
+# configured is configured anew, its build products left to be rebuilt. Compiles go through
+# ccache, its paths taken from the clone's root, so a second clone on the same machine (a
+# developer's next one, CI's) compiles only what differs.
 configureWithNinja() {
     local folder=$1
     shift
     if [[ -f $folder/CMakeCache.txt ]] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$folder/CMakeCache.txt"; then
         rm -rf "$folder/CMakeCache.txt" "$folder/CMakeFiles"
     fi
-    cmake -S . -B "$folder" -G Ninja "$@"
+    cmake -S . -B "$folder" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
 }
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 
 # Each stage, the stage it needs to have passed (none: it needs only the sources), and "beside"
 # for a stage that runs in the background beside the ones after it; its output is shown when it
