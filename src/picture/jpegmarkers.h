@@ -30,6 +30,7 @@ constexpr int hierarchicalProgression = 0xDE;
 constexpr int expandReference = 0xDF;
 // The application segments that say how a picture's colours are stored.
 constexpr int jfif = 0xE0;
+constexpr int iccProfile = 0xE2;
 constexpr int adobe = 0xEE;
 constexpr int firstExtension = 0xF0;
 constexpr int lastExtension = 0xFD;
@@ -37,6 +38,13 @@ constexpr int lastExtension = 0xFD;
 constexpr bool isRestart(int code)
 {
     return code >= firstRestart && code <= lastRestart;
+}
+
+// Markers that stand alone, passed over between segments as the full decoder does; every other
+// marker leads a segment that gives its length.
+constexpr bool standsAlone(int code)
+{
+    return isRestart(code) || code == startOfImage || code == temporary;
 }
 
 // A frame header: the codes from baselineFrame to lastFrame but the three that are other segments.

@@ -2,6 +2,7 @@
 
 #include "picture/heifboxes.h"
 #include "picture/jpegmarkers.h"
+#include "picture/jpegmarkerwalk.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -28,43 +29,18 @@ qint64 ceilDiv(qint64 value, qint64 by)
     return (value + by - 1) / by;
 }
 
-// The code of the next marker, found as the full decoder finds it: past any bytes that are no
-// marker (it warns of them and goes on), fill bytes and stuffed zeros; -1 at the end of the file
-// or past more such bytes in all than a real file holds, where the walk stops.
-int nextMarker(QIODevice& device, qint64& skipped)
-{
-    bool afterPrefix = false;
-    char byte = 0;
-    while (skipped <= 65536 && device.getChar(&byte)) {
-        const int value = quint8(byte);
-        if (value == jpegMarker::prefix) {
-            // A fill byte, when a prefix came before it.
-            skipped += afterPrefix ? 1 : 0;
-            afterPrefix = true;
-        } else if (afterPrefix && value != 0) {
-            return value;
-        } else {
-            // A byte that is no marker, or a stuffed zero and its prefix.
-            skipped += afterPrefix ? 2 : 1;
-            afterPrefix = false;
-        }
-    }
-    return -1;
-}
-
 // Walks the marker segments up to the first scan: the frame header gives the size, the sampling
 // and the kind of coding; the first scan's header tells whether the colours come in one scan.
 // Until that scan is seen, every coefficient counts as kept: the decoder may find the scan where
 // this walk gave up.
 void readJpeg(QIODevice& device, PictureHeader& header)
 {
-    qint64 skipped = 0;
-    // Bounds the walk through a file of nothing but empty segments.
-    for (int segment = 0; segment < 4096; ++segment) {
-        const int code = nextMarker(device, skipped);
+    JpegMarkerWalk markers(device);
+    for (;;) {
+        const int code = markers.next();
         if (code < 0)
             return;
-        if (jpegMarker::isRestart(code) || code == jpegMarker::startOfImage || code == jpegMarker::temporary)
+        if (jpegMarker::standsAlone(code))
             continue;
         const QByteArray lengthBytes = device.read(2);
         if (lengthBytes.size() < 2 || bigEndian16(lengthBytes, 0) < 2)

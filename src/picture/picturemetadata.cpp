@@ -1,6 +1,8 @@
 #include "picture/picturemetadata.h"
 
 #include "picture/heifboxes.h"
+#include "picture/jpegmarkers.h"
+#include "picture/jpegmarkerwalk.h"
 
 #include <QIODevice>
 #include <QPointF>
@@ -18,10 +20,6 @@ constexpr qint64 largestBlock = qint64(4) << 20;
 // Bounds the walk through a file of nothing but empty chunks or segments.
 constexpr int mostChunks = 4096;
 
-constexpr quint8 jpegMarker = 0xFF;
-constexpr quint8 jpegStartOfScan = 0xDA;
-constexpr quint8 jpegEndOfImage = 0xD9;
-constexpr quint8 jpegApp2 = 0xE2;
 const QByteArray jpegIccSignature("ICC_PROFILE\0", 12);
 
 const QByteArray pngSignature("\x89PNG\r\n\x1A\n", 8);
@@ -61,24 +59,19 @@ QColorSpace readJpeg(QIODevice& device)
 {
     std::map<int, QByteArray> pieces;
     int pieceCount = 0;
-    if (device.read(2) != QByteArray("\xFF\xD8", 2))
-        return {};
-    for (int segment = 0; segment < mostChunks; ++segment) {
-        QByteArray marker = device.read(2);
-        while (marker.size() == 2 && quint8(marker[0]) == jpegMarker && quint8(marker[1]) == jpegMarker)
-            marker = marker.right(1) + device.read(1);
-        if (marker.size() < 2 || quint8(marker[0]) != jpegMarker)
+    JpegMarkerWalk markers(device);
+    for (int code = markers.next(); code >= 0; code = markers.next()) {
+        if (code == jpegMarker::startOfScan || code == jpegMarker::endOfImage)
             break;
-        const quint8 code = quint8(marker[1]);
-        if (code == jpegStartOfScan || code == jpegEndOfImage)
-            break;
+        if (jpegMarker::standsAlone(code))
+            continue;
         const QByteArray lengthBytes = device.read(2);
         if (lengthBytes.size() < 2)
             break;
         const int length = qFromBigEndian<quint16>(lengthBytes.constData()) - 2;
         if (length < 0)
             break;
-        if (code == jpegApp2 && length > jpegIccSignature.size() + 2) {
+        if (code == jpegMarker::iccProfile && length > jpegIccSignature.size() + 2) {
             const QByteArray payload = device.read(length);
             if (payload.size() < length)
                 break;

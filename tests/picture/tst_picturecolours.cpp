@@ -152,8 +152,10 @@ QByteArray littleEndian32(quint32 value)
     return bytes;
 }
 
-// A JPEG with the profile in APP2 segments of the given number of pieces, after its start.
-QByteArray jpegWithProfile(const QByteArray& jpeg, const QByteArray& profile, int pieces)
+// A JPEG with the profile in APP2 segments of the given number of pieces, after its start and
+// the bytes given.
+QByteArray jpegWithProfile(
+    const QByteArray& jpeg, const QByteArray& profile, int pieces, const QByteArray& before = QByteArray())
 {
     QByteArray segments;
     const qsizetype pieceSize = (profile.size() + pieces - 1) / pieces;
@@ -163,7 +165,7 @@ QByteArray jpegWithProfile(const QByteArray& jpeg, const QByteArray& profile, in
         segments += QByteArray("\xFF\xE2", 2) + char((payload.size() + 2) >> 8)
             + char((payload.size() + 2) & 0xFF) + payload;
     }
-    return jpeg.left(2) + segments + jpeg.mid(2);
+    return jpeg.left(2) + before + segments + jpeg.mid(2);
 }
 
 QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
@@ -276,8 +278,16 @@ private Q_SLOTS:
         writeBytes(path("adobe.jpg"), jpegWithProfile(adobeJpeg, adobe, 1));
         writeBytes(path("adobe-in-pieces.jpg"), jpegWithProfile(adobeJpeg, adobe, 3));
         writeBytes(path("prophoto.jpg"), jpegWithProfile(jpeg(storedIn(photo, proPhotoSpace)), proPhoto, 1));
-        writeBytes(path("widegamut-progressive.jpg"),
-            jpegWithProfile(jpeg(storedIn(largePhoto, wideGamutSpace), true), wideGamut, 1));
+        const QByteArray wideGamutProgressive = jpeg(storedIn(largePhoto, wideGamutSpace), true);
+        writeBytes(path("widegamut-progressive.jpg"), jpegWithProfile(wideGamutProgressive, wideGamut, 1));
+        // The full decoder passes over bytes that are no marker, stuffed zeros and fill bytes
+        // between segments, and so must the profile's reader.
+        const QByteArray stray("\x12\x34\x56", 3);
+        const QByteArray stuffedAndFill("\xFF\x00\xFF\xFF", 4);
+        writeBytes(path("adobe-after-stray-bytes.jpg"), jpegWithProfile(adobeJpeg, adobe, 1, stray));
+        writeBytes(path("adobe-after-fill-bytes.jpg"), jpegWithProfile(adobeJpeg, adobe, 3, stuffedAndFill));
+        writeBytes(path("widegamut-progressive-after-stray-bytes.jpg"),
+            jpegWithProfile(wideGamutProgressive, wideGamut, 1, stray));
         writeBytes(path("adobe16.png"), pngWith(encoded(inAdobe, "png"), iccpChunk(adobe)));
         writeBytes(path("adobe.webp"), extendedWebp(inAdobe8, adobe, QByteArray()));
         // Linear values in 16 bits, as scientific and rendering programs write them.
@@ -324,6 +334,14 @@ private Q_SLOTS:
             "prophoto.jpg") << QColorSpace::fromIccProfile(profile(QStringLiteral("colord/ProPhotoRGB.icc")));
         QTest::newRow("wide-gamut progressive JPEG (block means)")
             << path("widegamut-progressive.jpg")
+            << QColorSpace::fromIccProfile(profile(QStringLiteral("colord/WideGamutRGB.icc")));
+        QTest::newRow("Adobe RGB JPEG, bytes that are no marker before the profile")
+            << path("adobe-after-stray-bytes.jpg") << adobe;
+        QTest::newRow("Adobe RGB JPEG in three segments, a stuffed zero and fill bytes before them")
+            << path("adobe-after-fill-bytes.jpg") << adobe;
+        QTest::newRow(
+            "wide-gamut progressive JPEG (block means), bytes that are no marker before the profile")
+            << path("widegamut-progressive-after-stray-bytes.jpg")
             << QColorSpace::fromIccProfile(profile(QStringLiteral("colord/WideGamutRGB.icc")));
         QTest::newRow("16-bit PNG with an Adobe RGB profile") << path("adobe16.png") << adobe;
         QTest::newRow("lossy WebP with an Adobe RGB profile") << path("adobe.webp") << adobe;
