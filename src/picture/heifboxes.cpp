@@ -299,6 +299,7 @@ void readMetadata(
         }
         sampleBits = std::max(sampleBits, bits);
         alpha = alpha || item.type == "auxC";
+        layout.av1 = layout.av1 || item.type == "av1C";
     }
     if (alpha)
         layout.bitsPerPixel += sampleBits;
@@ -333,6 +334,8 @@ void readMetadata(
                     const quint64 height = contents.read(4);
                     const quint64 pixels = std::min<quint64>(width * height, quint64(1) << 40);
                     layout.largestTile = std::max(layout.largestTile, qint64(pixels));
+                    layout.longestSide = int(std::min<quint64>(
+                        std::max<quint64>({ width, height, quint64(layout.longestSide) }), 0x7FFFFFFF));
                 }
                 continue;
             }
@@ -343,6 +346,8 @@ void readMetadata(
                 if (!contents.isShort() && width > 0 && height > 0 && width <= 0x7FFFFFFF
                     && height <= 0x7FFFFFFF)
                     layout.size = QSize(int(width), int(height));
+                layout.longestSide = int(std::min<quint64>(
+                    std::max<quint64>({ width, height, quint64(layout.longestSide) }), 0x7FFFFFFF));
             } else if (property.type == "irot") {
                 // Quarter turns anticlockwise.
                 for (quint32 quarter = contents.read(1) & 3; quarter > 0; --quarter)
@@ -353,7 +358,6 @@ void readMetadata(
             }
         }
     }
-    layout.turn = transformationOf(turn);
 
     const Box* iloc = find(boxes, "iloc");
     const Box* iref = find(boxes, "iref");
@@ -420,6 +424,7 @@ void readMetadata(
     for (const Box& property : items)
         layout.properties.append(bytes.mid(property.begin, property.end - property.begin));
     layout.tiles = found;
+    layout.turn = transformationOf(turn);
     layout.gridSize = output;
     layout.columns = columns;
     layout.rows = rows;

@@ -38,10 +38,15 @@ struct HeifLayout {
     // The chroma sampling of that coding: 0 for grey, 1 for 4:2:0, 2 for 4:2:2, 3 for 4:4:4; -1
     // when no decoder configuration is found.
     int chroma = -1;
+    // Whether its pictures are coded in AV1 (an AVIF), not HEVC.
+    bool av1 = false;
     // Whether the picture is made of tiles, decoded one at a time into the whole, and the pixels
     // of the largest other picture in the file: a tile, or a thumbnail.
     bool grid = false;
     qint64 largestTile = 0;
+    // The longest side of any picture in the file, the main one included: libheif refuses a file
+    // with a longer one before it allocates for it.
+    int longestSide = 0;
     // A grid's tiles, row by row, their size (all as the first's) and how many there are each way;
     // the metadata's item data.
     QList<HeifItem> tiles;
@@ -53,7 +58,8 @@ struct HeifLayout {
     QByteArray itemData;
     // The file's properties as whole boxes, when it is a grid.
     QList<QByteArray> properties;
-    // The turn of its rotation and mirror boxes, in their order.
+    // The turn of its rotation and mirror boxes, in their order, for a grid whose tiles are read
+    // here; libheif turns and crops every other picture itself.
     QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone;
 };
 

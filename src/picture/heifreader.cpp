@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,6 +29,8 @@ constexpr int matrixBt2020Constant = 10;
 constexpr int transferGamma22 = 4;
 constexpr int transferGamma28 = 5;
 constexpr int transferLinear = 8;
+constexpr int transferPq = 16;
+constexpr int transferHlg = 18;
 constexpr int primariesBt709 = 1;
 // AV1's superblocks; HEVC's coding tree units are at most half as wide.
 constexpr int largestCodingBlock = 128;
@@ -87,8 +91,12 @@ QColorSpace colourSpaceOf(heif_image_handle* handle, const heif_color_profile_nc
     case 14: // BT.2020, 10 bits
     case 15: // BT.2020, 12 bits
         break;
+    case transferPq:
+    case transferHlg:
+        // Tone-mapped to linear light of the standard range as the planes are read.
+        transfer = QColorSpace::TransferFunction::Linear;
+        break;
     default:
-        // High dynamic range curves have no place on an sRGB screen here.
         return {};
     }
     if (int(nclx->color_primaries) == primariesBt709 || int(nclx->color_primaries) == 2)
@@ -133,11 +141,97 @@ Plane planeOf(const heif_image* image, heif_channel channel, const QSize& coded)
     return plane;
 }
 
+// Brings a high dynamic range picture's light to the standard range's, as its standard grade
+// would: the reference white of BT.2408 (203 cd/m²) becomes the screen's white, and the light above
+// it, up to the picture's brightest, is rolled off by the EETF of BT.2390 in the PQ domain.
+class ToneMapping {
+public:
+    ToneMapping(int transfer, double brightest)
+        : m_transfer(transfer)
+    {
+        m_sourceTop = pqOf(brightest);
+        const double target = pqOf(referenceWhite) / m_sourceTop;
+        m_kneeStart = 1.5 * target - 0.5;
+        m_target = target;
+    }
+
+    bool isActive() const { return m_transfer == transferPq || m_transfer == transferHlg; }
+
+    // The coded values of a pixel (0 to 1) as linear light relative to the screen's white.
+    void apply(float& red, float& green, float& blue) const
+    {
+        if (m_transfer == transferHlg) {
+            // BT.2100's inverse OETF and its OOTF for a display of 1,000 cd/m², system gamma 1.2.
+            const double r = hlgScene(red);
+            const double g = hlgScene(green);
+            const double b = hlgScene(blue);
+            const double luminance = 0.2627 * r + 0.6780 * g + 0.0593 * b;
+            const double gain = hlgPeak * std::pow(std::max(luminance, 1e-6), 0.2);
+            red = float(rolledOff(pqOf(r * gain)));
+            green = float(rolledOff(pqOf(g * gain)));
+            blue = float(rolledOff(pqOf(b * gain)));
+            return;
+        }
+        red = float(rolledOff(std::clamp<double>(red, 0, 1)));
+        green = float(rolledOff(std::clamp<double>(green, 0, 1)));
+        blue = float(rolledOff(std::clamp<double>(blue, 0, 1)));
+    }
+
+private:
+    static constexpr double referenceWhite = 203;
+    static constexpr double hlgPeak = 1000;
+    // SMPTE ST 2084's constants.
+    static constexpr double m1 = 2610.0 / 16384;
+    static constexpr double m2 = 2523.0 / 4096 * 128;
+    static constexpr double c1 = 3424.0 / 4096;
+    static constexpr double c2 = 2413.0 / 4096 * 32;
+    static constexpr double c3 = 2392.0 / 4096 * 32;
+
+    static double pqOf(double luminance)
+    {
+        const double y = std::pow(std::clamp(luminance / 10000, 0.0, 1.0), m1);
+        return std::pow((c1 + c2 * y) / (1 + c3 * y), m2);
+    }
+    static double luminanceOf(double pq)
+    {
+        const double e = std::pow(std::clamp(pq, 0.0, 1.0), 1 / m2);
+        return 10000 * std::pow(std::max(e - c1, 0.0) / (c2 - c3 * e), 1 / m1);
+    }
+    static double hlgScene(double value)
+    {
+        constexpr double a = 0.17883277;
+        constexpr double b = 0.28466892;
+        constexpr double c = 0.55991073;
+        value = std::clamp(value, 0.0, 1.0);
+        return value <= 0.5 ? value * value / 3 : (std::exp((value - c) / a) + b) / 12;
+    }
+
+    // A PQ value through the EETF's Hermite spline, as linear light relative to the white.
+    double rolledOff(double pq) const
+    {
+        double e = std::min(pq / m_sourceTop, 1.0);
+        if (e > m_kneeStart && m_kneeStart < 1) {
+            const double t = (e - m_kneeStart) / (1 - m_kneeStart);
+            const double t2 = t * t;
+            const double t3 = t2 * t;
+            e = (2 * t3 - 3 * t2 + 1) * m_kneeStart + (t3 - 2 * t2 + t) * (1 - m_kneeStart)
+                + (-2 * t3 + 3 * t2) * m_target;
+        }
+        return std::min(luminanceOf(e * m_sourceTop) / referenceWhite, 1.0);
+    }
+
+    int m_transfer = 0;
+    double m_sourceTop = 1;
+    double m_kneeStart = 1;
+    double m_target = 1;
+};
+
 // Turns the coded samples into RGB: the luma and colour differences by the file's matrix and
 // range, or the colours as they are.
 class ColourMatrix {
 public:
-    ColourMatrix(const heif_color_profile_nclx* nclx, int bits)
+    ColourMatrix(const heif_color_profile_nclx* nclx, int bits, const ToneMapping& toneMapping)
+        : m_toneMapping(toneMapping)
     {
         const int matrix = nclx ? int(nclx->matrix_coefficients) : 6;
         const bool fullRange = !nclx || nclx->full_range_flag;
@@ -182,13 +276,16 @@ public:
     }
 
 private:
-    static QRgba64 pixel(float red, float green, float blue)
+    QRgba64 pixel(float red, float green, float blue) const
     {
+        if (m_toneMapping.isActive())
+            m_toneMapping.apply(red, green, blue);
         const auto level
             = [](float value) { return quint16(std::clamp(value, 0.0f, 1.0f) * 65535.0f + 0.5f); };
         return qRgba64(level(red), level(green), level(blue), 65535);
     }
 
+    ToneMapping m_toneMapping;
     bool m_identity = false;
     float m_redFromCr = 0;
     float m_blueFromCb = 0;
@@ -234,7 +331,8 @@ struct Decoded {
 Decoded decode(heif_image_handle* handle, int chroma, const QSize& size)
 {
     const Owned<heif_decoding_options> options(heif_decoding_options_alloc());
-    options->ignore_transformations = 1;
+    // libheif's own crop, turn and mirror; a tile has none.
+    options->ignore_transformations = 0;
     options->convert_hdr_to_8bit = 0;
     heif_image* imageData = nullptr;
     const heif_colorspace codedColours = chroma < 0 ? heif_colorspace_undefined
@@ -247,7 +345,10 @@ Decoded decode(heif_image_handle* handle, int chroma, const QSize& size)
     decoded.image.reset(imageData);
     const heif_image* image = imageData;
     const QSize coded(heif_image_get_primary_width(image), heif_image_get_primary_height(image));
-    if (coded != size && coded != size.transposed())
+    // Cropped and turned, it is no larger than the picture its boxes give either way.
+    const QSize longer = size.expandedTo(size.transposed());
+    if (coded.isEmpty() || coded.width() > longer.width() || coded.height() > longer.height()
+        || qint64(coded.width()) * coded.height() > qint64(size.width()) * size.height())
         throw Failure(QStringLiteral("its decoded picture is not the size its boxes give"));
     decoded.colours = heif_image_get_colorspace(image);
     decoded.chroma = heif_image_get_chroma_format(image);
@@ -276,7 +377,17 @@ ColourMatrix matrixOf(const Decoded& decoded, const heif_color_profile_nclx* ncl
     heif_color_profile_nclx identity {};
     identity.matrix_coefficients = heif_matrix_coefficients(matrixIdentity);
     identity.full_range_flag = 1;
-    return ColourMatrix(decoded.colours == heif_colorspace_RGB ? &identity : nclx, decoded.planes[0].bits);
+    // The picture's brightest light when its file says, else that of the usual mastering display.
+    double brightest = 1000;
+    if (heif_image_has_content_light_level(decoded.image.get())) {
+        heif_content_light_level level {};
+        heif_image_get_content_light_level(decoded.image.get(), &level);
+        if (level.max_content_light_level > 0)
+            brightest = std::clamp<double>(level.max_content_light_level, 400, 10000);
+    }
+    const ToneMapping toneMapping(nclx ? int(nclx->transfer_characteristics) : 0, brightest);
+    return ColourMatrix(
+        decoded.colours == heif_colorspace_RGB ? &identity : nclx, decoded.planes[0].bits, toneMapping);
 }
 
 Owned<heif_color_profile_nclx> nclxOf(const heif_image* image, const heif_image_handle* handle)
@@ -299,15 +410,14 @@ Owned<heif_color_profile_nclx> nclxOf(const heif_image* image, const heif_image_
 }
 
 // Reads the file's bytes without a copy; they outlive the context.
-Owned<heif_context> contextOf(const uchar* data, qint64 length, const QSize& size)
+Owned<heif_context> contextOf(const uchar* data, qint64 length, int longestSide)
 {
     Owned<heif_context> context(heif_context_alloc());
     if (!context)
         throw Failure(QStringLiteral("The HEIF reader cannot be made."));
-    // Whatever a damaged file's boxes say besides, no picture much larger than the one checked: a
-    // tile may be padded to whole coding blocks past the picture's edge.
-    heif_context_set_maximum_image_size_limit(
-        context.get(), std::max(size.width(), size.height()) + largestCodingBlock);
+    // Whatever a damaged file's boxes say besides, no picture much larger than the largest the
+    // header checked: a picture may be padded to whole coding blocks past its edge.
+    heif_context_set_maximum_image_size_limit(context.get(), longestSide + largestCodingBlock);
     check(heif_context_read_from_memory_without_copy(context.get(), data, size_t(length), nullptr),
         "its boxes are damaged");
     return context;
@@ -351,8 +461,8 @@ QImage readGrid(const HeifLayout& layout, heif_image_handle* grid, const uchar* 
                 data, length, layout.itemData, layout.properties);
             if (file.isEmpty())
                 throw Failure(QStringLiteral("its tiles' data lie outside the file"));
-            const Owned<heif_context> context
-                = contextOf(reinterpret_cast<const uchar*>(file.constData()), file.size(), tileSize);
+            const Owned<heif_context> context = contextOf(reinterpret_cast<const uchar*>(file.constData()),
+                file.size(), std::max(tileSize.width(), tileSize.height()));
             heif_image_handle* handleData = nullptr;
             check(heif_context_get_primary_image_handle(context.get(), &handleData), "a tile is damaged");
             const Owned<heif_image_handle> handle(handleData);
@@ -401,6 +511,11 @@ QImage readGrid(const HeifLayout& layout, heif_image_handle* grid, const uchar* 
 
 QImage readHeifScaled(const uchar* data, qint64 length, const QSize& size, const std::atomic_bool* cancelled)
 {
+    // libheif's buffers, tens of megabytes for a photograph, go back to the system when the load
+    // ends however it ends; glibc would keep them for the process.
+    struct GiveMemoryBack {
+        ~GiveMemoryBack() { malloc_trim(0); }
+    } giveMemoryBack;
     HeifLayout layout;
     {
         QBuffer file;
@@ -414,7 +529,7 @@ QImage readHeifScaled(const uchar* data, qint64 length, const QSize& size, const
         throw Failure(QStringLiteral("its grid of tiles is damaged"));
     if (layout.grid && tilesShareData(layout))
         throw Failure(QStringLiteral("its tiles share their data"));
-    const Owned<heif_context> context = contextOf(data, length, layout.size);
+    const Owned<heif_context> context = contextOf(data, length, layout.longestSide);
     heif_image_handle* handleData = nullptr;
     check(heif_context_get_primary_image_handle(context.get(), &handleData), "it has no main picture");
     const Owned<heif_image_handle> handle(handleData);

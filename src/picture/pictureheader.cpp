@@ -316,6 +316,7 @@ PictureHeader readPictureHeader(QIODevice& device)
             header.tiled = layout.grid;
             header.tileSize = layout.tileSize;
             header.tilePixels = layout.largestTile;
+            header.av1 = layout.av1;
         }
     }
     device.seek(start);

@@ -44,6 +44,8 @@ struct PictureHeader {
     bool tiled = false;
     QSize tileSize;
     qint64 tilePixels = 0;
+    // HEIF: coded in AV1 (an AVIF), not HEVC.
+    bool av1 = false;
     // WebP.
     bool lossless = false;
     bool alpha = false;
@@ -62,6 +64,26 @@ qint64 decodingBytes(const PictureHeader& header, const QSize& size, qint64 file
 // decoder once the pictures made after it (scaled, converted, turned) are counted.
 constexpr qint64 loadingBudget = qint64(64) << 20;
 constexpr qint64 decodingBudget = qint64(48) << 20;
+
+// HEIC and AVIF are decoded whole by libheif, which needs some five times the decoded planes for
+// it: heif-convert peaks at 89 MB for a one-piece 12-megapixel HEIC and at 96 MB for an AVIF, more
+// than decodingBudget, and the load gives it back when it ends. So a HEIF has a rule of its own in
+// place of that budget: it is shown when no picture its file holds has more than mostHeifPixels
+// (50 megapixels: the largest phones' and most cameras' stills) and its file holds at least a byte
+// for every 4,096 pixels its main picture claims in HEVC, or 32,768 in AV1. The least a picture
+// can take is one of a single colour: heif-enc makes 7,824 bytes of a flat 4032 × 3024 HEIC at
+// quality 50, a byte for every 1,560 pixels, and 481 of the AVIF, one for every 25,000; a file of
+// less claims more than its data can hold. The decoding's time is bounded as every other format's.
+constexpr qint64 mostHeifPixels = qint64(50) * 1000 * 1000;
+constexpr qint64 hevcPixelsPerByte = 4096;
+constexpr qint64 av1PixelsPerByte = 32768;
+
+inline bool heifWithinRule(const PictureHeader& header, qint64 fileSize)
+{
+    const qint64 pixels = qint64(header.size.width()) * header.size.height();
+    return pixels <= mostHeifPixels && header.tilePixels <= mostHeifPixels
+        && pixels / (header.av1 ? av1PixelsPerByte : hevcPixelsPerByte) <= fileSize;
+}
 
 // The pixels the codes of a GIF's first frame make, counted without making them, up to a little
 // more than `most`: a few hundred kilobytes of codes can make billions of pixels, which a decoder

@@ -64,7 +64,10 @@ bool beyondBounds(const PictureHeader& header, const QSize& size, qint64 fileSiz
 {
     if (size.isValid() && readsFromBlockMeans(header, size, fileSize))
         return header.blocks > mostBlockMeans;
-    return header.size.isEmpty() || decodingBytes(header, size, fileSize) > decodingBudget
+    const bool withinMemory = header.format == "heif"
+        ? heifWithinRule(header, fileSize)
+        : decodingBytes(header, size, fileSize) <= decodingBudget;
+    return header.size.isEmpty() || !withinMemory
         || decodingCost(header, size, fileSize) > mostDecodingCost + readingCost(header, fileSize);
 }
 
@@ -90,8 +93,14 @@ void checkBounds(const QString& fileName, const PictureHeader& header, const QSi
                                  .arg(fileName)
                                  .arg(header.size.width())
                                  .arg(header.size.height());
+    if (header.format == "heif" && !heifWithinRule(header, fileSize)) {
+        const qint64 pixels = qint64(header.size.width()) * header.size.height();
+        if (pixels > mostHeifPixels || header.tilePixels > mostHeifPixels)
+            throw Failure(tooLarge + QStringLiteral("%1 MB.").arg(bytes >> 20));
+        throw Failure(tooLarge + QStringLiteral("more data than its file of %1 bytes holds.").arg(fileSize));
+    }
     // Within the memory, it is the time: a picture read a row at a time needs little memory.
-    if (bytes <= decodingBudget)
+    if (bytes <= decodingBudget || header.format == "heif")
         throw Failure(tooLarge + QStringLiteral("too long to decode."));
     throw Failure(tooLarge + QStringLiteral("%1 MB.").arg(bytes >> 20));
 }
