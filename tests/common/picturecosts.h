@@ -14,6 +14,8 @@ struct Cost {
     qint64 addedKib = 0;
     QString outcome;
     qint64 readCalls = 0;
+    // What the process holds after the load more than before it.
+    qint64 residentKib = 0;
     QString report;
 };
 
@@ -27,7 +29,7 @@ inline Cost costOf(const QString& file, const QString& warmUp)
         return cost;
     }
     const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
-    if (figures.size() != 5) {
+    if (figures.size() != 6) {
         cost.report = QStringLiteral("the cost of loading %1 was not printed").arg(file);
         return cost;
     }
@@ -35,11 +37,14 @@ inline Cost costOf(const QString& file, const QString& warmUp)
     cost.addedKib = figures[2].toLongLong();
     cost.outcome = QString::fromLatin1(figures[3]);
     cost.readCalls = figures[4].toLongLong();
-    cost.report = QStringLiteral("%1 ms of processor time (%2 ms in all), %3 KiB more memory, %4, %5 reads")
+    cost.residentKib = figures[5].toLongLong();
+    cost.report = QStringLiteral(
+        "%1 ms of processor time (%2 ms in all), %3 KiB more memory, %4, %5 reads, %6 KiB left resident")
                       .arg(cost.processorMs)
                       .arg(QString::fromLatin1(figures[1]))
                       .arg(cost.addedKib)
                       .arg(cost.outcome)
-                      .arg(cost.readCalls);
+                      .arg(cost.readCalls)
+                      .arg(cost.residentKib);
     return cost;
 }

@@ -1,5 +1,6 @@
 // Loads one picture at the size shown and prints what it cost: processor and wall milliseconds, the
-// most memory the load added in KiB, whether it was shown, and the read calls it made. A process of its own,
+// most memory the load added in KiB, whether it was shown, the read calls it made, and the memory it
+// left resident in KiB. A process of its own,
 // so its peak is the load's.
 #include "picture/pictureloader.h"
 
@@ -90,7 +91,7 @@ int main(int argc, char* argv[])
     const rusage after = usage();
     // Read before the figures above are read through /proc, which takes read calls of its own.
     const long long reads = readCalls() - readsBefore;
-    std::printf("%lld %lld %ld %s %lld\n", processorMs(after) - processorBefore, wallMs,
-        memoryKib("VmHWM") - before, shown ? "shown" : "refused", reads);
+    std::printf("%lld %lld %ld %s %lld %ld\n", processorMs(after) - processorBefore, wallMs,
+        memoryKib("VmHWM") - before, shown ? "shown" : "refused", reads, memoryKib("VmRSS") - before);
     return 0;
 }

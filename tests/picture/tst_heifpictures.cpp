@@ -21,8 +21,11 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -45,6 +48,9 @@ struct Encoding {
     heif_orientation orientation;
     QByteArray profile;
     const heif_color_profile_nclx* nclx = nullptr;
+    // The encoder's chroma sampling, "420" or "444", and whether the picture's alpha is kept.
+    const char* chroma = "420";
+    bool alpha = false;
 };
 
 heif_error appendTo(heif_context*, const void* data, size_t size, void* bytes)
@@ -55,18 +61,47 @@ heif_error appendTo(heif_context*, const void* data, size_t size, void* bytes)
 
 // The picture as a HEIF file, stored as the orientation asks: turned back, with the boxes that
 // turn it upright again.
-QByteArray heifEncoded(const QImage& picture, const Encoding& encoding)
+// An image of libheif's of the picture's pixels: 8-bit RGB, or RGBA when its alpha is kept.
+heif_image* heifImageOf(const QImage& picture, bool alpha)
 {
-    heif_context* context = heif_context_alloc();
     heif_image* image = nullptr;
-    check(heif_image_create(
-        picture.width(), picture.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image));
+    check(heif_image_create(picture.width(), picture.height(), heif_colorspace_RGB,
+        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &image));
     check(heif_image_add_plane(image, heif_channel_interleaved, picture.width(), picture.height(), 8));
     int stride = 0;
     uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    const QImage rgb = picture.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     for (int y = 0; y < rgb.height(); ++y)
-        std::memcpy(plane + qsizetype(y) * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+        std::memcpy(
+            plane + qsizetype(y) * stride, rgb.constScanLine(y), size_t(rgb.width()) * (alpha ? 4 : 3));
+    return image;
+}
+
+// Light in 10-bit RGB coded values (0 to 1023), each a pixel's red, green and blue.
+using TenBitPicture = std::pair<QSize, std::vector<std::array<quint16, 3>>>;
+
+heif_image* heifImageOf(const TenBitPicture& picture)
+{
+    const auto& [size, pixels] = picture;
+    heif_image* image = nullptr;
+    check(heif_image_create(
+        size.width(), size.height(), heif_colorspace_RGB, heif_chroma_interleaved_RRGGBB_LE, &image));
+    check(heif_image_add_plane(image, heif_channel_interleaved, size.width(), size.height(), 10));
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* row = reinterpret_cast<quint16*>(plane + qsizetype(y) * stride);
+        for (int x = 0; x < size.width(); ++x)
+            for (int c = 0; c < 3; ++c)
+                row[x * 3 + c]
+                    = qToLittleEndian(pixels[size_t(y) * size_t(size.width()) + size_t(x)][size_t(c)]);
+    }
+    return image;
+}
+
+QByteArray heifEncoded(heif_image* image, const Encoding& encoding)
+{
+    heif_context* context = heif_context_alloc();
     if (!encoding.profile.isEmpty())
         check(heif_image_set_raw_color_profile(
             image, "prof", encoding.profile.constData(), size_t(encoding.profile.size())));
@@ -77,6 +112,7 @@ QByteArray heifEncoded(const QImage& picture, const Encoding& encoding)
     check(heif_encoder_set_lossy_quality(encoder, 90));
     if (encoding.format == heif_compression_AV1)
         heif_encoder_set_parameter(encoder, "speed", "8");
+    check(heif_encoder_set_parameter(encoder, "chroma", encoding.chroma));
     heif_encoding_options* options = heif_encoding_options_alloc();
     options->image_orientation = encoding.orientation;
     if (encoding.nclx) {
@@ -93,6 +129,11 @@ QByteArray heifEncoded(const QImage& picture, const Encoding& encoding)
     check(heif_context_write(context, &writer, &bytes));
     heif_context_free(context);
     return bytes;
+}
+
+QByteArray heifEncoded(const QImage& picture, const Encoding& encoding)
+{
+    return heifEncoded(heifImageOf(picture, encoding.alpha), encoding);
 }
 
 // The stored picture that the orientation turns into the upright one.
@@ -112,8 +153,8 @@ QImage turnedBack(const QImage& upright, heif_orientation orientation)
     }
 }
 
-// The picture as libheif itself shows it, turned, in 8-bit RGB.
-QImage decodedByLibheif(const QByteArray& file)
+// The picture as libheif itself shows it, cropped and turned, in 8-bit RGB, or RGBA with its alpha.
+QImage decodedByLibheif(const QByteArray& file, bool alpha = false)
 {
     heif_context* context = heif_context_alloc();
     check(
@@ -121,13 +162,15 @@ QImage decodedByLibheif(const QByteArray& file)
     heif_image_handle* handle = nullptr;
     check(heif_context_get_primary_image_handle(context, &handle));
     heif_image* image = nullptr;
-    check(heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr));
+    check(heif_decode_image(handle, &image, heif_colorspace_RGB,
+        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr));
     int stride = 0;
     const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-    QImage decoded(
-        heif_image_get_primary_width(image), heif_image_get_primary_height(image), QImage::Format_RGB888);
+    QImage decoded(heif_image_get_primary_width(image), heif_image_get_primary_height(image),
+        alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     for (int y = 0; y < decoded.height(); ++y)
-        std::memcpy(decoded.scanLine(y), plane + qsizetype(y) * stride, size_t(decoded.width()) * 3);
+        std::memcpy(
+            decoded.scanLine(y), plane + qsizetype(y) * stride, size_t(decoded.width()) * (alpha ? 4 : 3));
     heif_image_release(image);
     heif_image_handle_release(handle);
     heif_context_free(context);
@@ -389,6 +432,141 @@ double meanDifference(const QImage& first, const QImage& second)
     return double(sum) / (3.0 * a.width() * a.height());
 }
 
+// The mean difference of two pictures of one size premultiplied by their alpha, a level a channel,
+// alpha included.
+double meanDifferenceWithAlpha(const QImage& first, const QImage& second)
+{
+    const QImage a = first.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage b = second.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    qint64 sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q))
+                + qAbs(qAlpha(p) - qAlpha(q));
+        }
+    }
+    return double(sum) / (4.0 * a.width() * a.height());
+}
+
+// A file of the one coded picture as its main item, with more properties of its own after its
+// size: a crop, say.
+QByteArray pieceFile(const CodedTile& coded, const QSize& size, const QList<QByteArray>& extra)
+{
+    QByteArray container = coded.configuration
+        + box("ispe", number(0, 4) + number(quint32(size.width()), 4) + number(quint32(size.height()), 4))
+        + coded.colour;
+    const int properties = 2 + (coded.colour.isEmpty() ? 0 : 1);
+    QByteArray indices
+        = number(0x81, 1) + number(2, 1) + (coded.colour.isEmpty() ? QByteArray() : number(3, 1));
+    for (qsizetype i = 0; i < extra.size(); ++i) {
+        container += extra[i];
+        indices += number(0x80 | quint32(properties + 1 + i), 1);
+    }
+    const QByteArray fileType = box("ftyp",
+        (coded.type == "av01" ? "avif" : "heic") + number(0, 4) + "mif1"
+            + (coded.type == "av01" ? "avif" : "heic"));
+    const auto meta = [&](quint32 dataStart) {
+        return box("meta",
+            number(0, 4) + box("hdlr", number(0, 8) + "pict" + QByteArray(13, '\0'))
+                + box("pitm", number(0, 4) + number(1, 2))
+                + box("iinf",
+                    number(0, 4) + number(1, 2)
+                        + box(
+                            "infe", number(0x02000000, 4) + number(1, 2) + number(0, 2) + coded.type + '\0'))
+                + box("iprp",
+                    box("ipco", container)
+                        + box("ipma",
+                            number(0, 4) + number(1, 4) + number(1, 2) + number(quint32(indices.size()), 1)
+                                + indices))
+                + box("iloc",
+                    number(0, 4) + number(0x44, 1) + number(0, 1) + number(1, 2) + number(1, 2) + number(0, 2)
+                        + number(1, 2) + number(dataStart, 4) + number(quint32(coded.data.size()), 4)));
+    };
+    const quint32 dataStart = quint32(fileType.size() + meta(0).size() + 8);
+    return fileType + meta(dataStart) + box("mdat", coded.data);
+}
+
+// A clean aperture box that crops a picture of the given size to the rectangle.
+QByteArray cropBox(const QSize& whole, const QRect& crop)
+{
+    // Fractions of a denominator of 2: the crop's centre from the picture's.
+    const auto fraction = [](qint64 numerator, quint32 denominator) {
+        return number(quint32(qint32(numerator)), 4) + number(denominator, 4);
+    };
+    return box("clap",
+        fraction(crop.width(), 1) + fraction(crop.height(), 1)
+            + fraction(2 * crop.x() + crop.width() - whole.width(), 2)
+            + fraction(2 * crop.y() + crop.height() - whole.height(), 2));
+}
+
+// Several pictures in one file, each coded alone; the main one given.
+QByteArray layeredFile(const QList<QImage>& pictures, int primary)
+{
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    check(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder));
+    check(heif_encoder_set_lossy_quality(encoder, 90));
+    for (qsizetype i = 0; i < pictures.size(); ++i) {
+        heif_image* image = heifImageOf(pictures[i], false);
+        heif_image_handle* handle = nullptr;
+        check(heif_context_encode_image(context, image, encoder, nullptr, &handle));
+        if (i == primary)
+            check(heif_context_set_primary_image(context, handle));
+        heif_image_handle_release(handle);
+        heif_image_release(image);
+    }
+    heif_encoder_release(encoder);
+    QByteArray bytes;
+    heif_writer writer { 1, appendTo };
+    check(heif_context_write(context, &writer, &bytes));
+    heif_context_free(context);
+    return bytes;
+}
+
+// The standard-range picture's light, sRGB white at BT.2408's reference white of 203 cd/m², in
+// BT.2020's primaries, coded by the PQ curve of SMPTE ST 2084 or BT.2100's HLG for a display of
+// 1,000 cd/m².
+TenBitPicture highDynamicRangeOf(const QImage& grade, bool hlg)
+{
+    const QColorSpace bt2020(QPointF(0.3127, 0.3290), QPointF(0.708, 0.292), QPointF(0.170, 0.797),
+        QPointF(0.131, 0.046), QColorSpace::TransferFunction::Linear);
+    // 16 bits a channel, so that the linear light keeps its shadows.
+    QImage linear = grade.convertToFormat(QImage::Format_RGBX64);
+    linear.setColorSpace(QColorSpace::SRgb);
+    linear.convertToColorSpace(bt2020);
+    TenBitPicture picture { grade.size(), {} };
+    const auto pq = [](double nits) {
+        const double y = std::pow(std::clamp(nits / 10000, 0.0, 1.0), 2610.0 / 16384);
+        return std::pow((3424.0 / 4096 + 2413.0 / 128 * y) / (1 + 2392.0 / 128 * y), 2523.0 / 32);
+    };
+    const auto hlgOf = [](double scene) {
+        constexpr double a = 0.17883277;
+        constexpr double b = 0.28466892;
+        constexpr double c = 0.55991073;
+        return scene <= 1.0 / 12 ? std::sqrt(3 * scene) : a * std::log(12 * scene - b) + c;
+    };
+    for (int y = 0; y < linear.height(); ++y) {
+        for (int x = 0; x < linear.width(); ++x) {
+            const QRgba64 light = reinterpret_cast<const QRgba64*>(linear.constScanLine(y))[x];
+            const std::array<double, 3> display { light.red() / 65535.0 * 203, light.green() / 65535.0 * 203,
+                light.blue() / 65535.0 * 203 };
+            // HLG's display light back to the scene's: BT.2100's OOTF undone, system gamma 1.2.
+            const double luminance
+                = std::max(0.2627 * display[0] + 0.6780 * display[1] + 0.0593 * display[2], 1e-3) / 1000;
+            std::array<quint16, 3> coded {};
+            for (size_t c = 0; c < 3; ++c) {
+                const double value
+                    = hlg ? hlgOf(display[c] / 1000 * std::pow(luminance, 1 / 1.2 - 1)) : pq(display[c]);
+                coded[c] = quint16(std::lround(std::clamp(value, 0.0, 1.0) * 1023));
+            }
+            picture.second.push_back(coded);
+        }
+    }
+    return picture;
+}
+
 } // namespace
 
 class TestHeifPictures : public QObject {
@@ -599,6 +777,165 @@ private Q_SLOTS:
             QVERIFY(loadsQuickly(path("large.heic"), shownSize));
             QVERIFY_THROWS_EXCEPTION(Failure, loadPicture(path("large.heic"), shownSize));
         }
+    }
+
+    // Every matrix a file may name for its colour differences, and a transparent photograph, shown
+    // in the numbers libheif's own RGB conversion gives them.
+    void showsColoursAsTheirLibraryConvertsThem_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("alpha");
+        const QList<std::pair<const char*, int>> matrices { { "BT.601", 6 }, { "BT.709", 1 },
+            { "BT.2020", 9 }, { "identity", 0 } };
+        const QList<std::pair<const char*, heif_compression_format>> formats {
+            { "HEIC", heif_compression_HEVC }, { "AVIF", heif_compression_AV1 }
+        };
+        const QImage picture = scenery(QSize(96, 64));
+        for (const auto& [format, compression] : formats) {
+            for (const auto& [name, matrix] : matrices) {
+                for (const bool fullRange : { true, false }) {
+                    // The identity keeps the colours themselves, always of the full range.
+                    if (matrix == 0 && !fullRange)
+                        continue;
+                    heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+                    check(heif_nclx_color_profile_set_color_primaries(nclx, 1));
+                    check(heif_nclx_color_profile_set_transfer_characteristics(nclx, 13));
+                    check(heif_nclx_color_profile_set_matrix_coefficients(nclx, uint16_t(matrix)));
+                    nclx->full_range_flag = fullRange;
+                    Encoding encoding(compression);
+                    encoding.nclx = nclx;
+                    encoding.chroma = matrix == 0 ? "444" : "420";
+                    QTest::addRow("%s, %s, %s range", format, name, fullRange ? "full" : "limited")
+                        << heifEncoded(picture, encoding) << false;
+                    heif_nclx_color_profile_free(nclx);
+                }
+            }
+            // Transparent at the left, half so in the middle.
+            QImage transparent = picture.convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < transparent.height(); ++y)
+                for (int x = 0; x < transparent.width(); ++x)
+                    transparent.setPixelColor(x, y, [&] {
+                        QColor colour = transparent.pixelColor(x, y);
+                        colour.setAlpha(x < 32 ? 0 : x < 64 ? 128 : 255);
+                        return colour;
+                    }());
+            Encoding withAlpha(compression);
+            withAlpha.alpha = true;
+            QTest::addRow("%s with alpha", format) << heifEncoded(transparent, withAlpha) << true;
+        }
+    }
+
+    void showsColoursAsTheirLibraryConvertsThem()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, alpha);
+        writeBytes(path("matrix.heif"), bytes);
+        const QImage expected = decodedByLibheif(bytes, alpha);
+        const QImage shown = loadPicture(path("matrix.heif"), expected.size());
+        QCOMPARE(shown.size(), expected.size());
+        QCOMPARE(shown.hasAlphaChannel(), alpha);
+        const double difference = meanDifferenceWithAlpha(shown, expected);
+        QVERIFY2(difference < 1.5, qPrintable(QString::number(difference)));
+    }
+
+    // A one-piece photograph of a phone's 12 megapixels is shown as libheif shows it, at no more
+    // memory than libheif's own converter takes for it, and the memory goes back when it is shown.
+    void showsPhotographsInOnePiece_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("warmUp");
+        const QImage picture = quarters(QSize(4032, 3024));
+        for (const auto& [name, format] : { std::pair("one-piece.heic", heif_compression_HEVC),
+                 std::pair("one-piece.avif", heif_compression_AV1) }) {
+            writeBytes(path(name), heifEncoded(picture, Encoding(format)));
+            // The same coding once before, so that its decoder's own pages count before the load.
+            const QString warmUp = path(QStringLiteral("warm-") + QLatin1String(name));
+            writeBytes(warmUp, heifEncoded(quarters(QSize(64, 48)), Encoding(format)));
+            QTest::newRow(name) << path(name) << warmUp;
+        }
+    }
+
+    void showsPhotographsInOnePiece()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, warmUp);
+        const Cost cost = costOf(file, warmUp);
+        qInfo("%s", qPrintable(cost.report));
+        QCOMPARE(cost.outcome, QStringLiteral("shown"));
+#ifndef SORVANE_SANITIZED
+        // Sanitizers keep freed memory aside.
+        QVERIFY2(cost.residentKib < 1024, qPrintable(cost.report));
+        QVERIFY2(cost.addedKib < 100 * 1024, qPrintable(cost.report));
+#endif
+        const QImage shown = loadPicture(file, shownSize);
+        compareQuartersUpright(shown);
+        const QImage expected = decodedByLibheif(fileBytes(file))
+                                    .scaled(shownSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const double difference = meanDifference(shown, expected);
+        QVERIFY2(difference < 3, qPrintable(QString::number(difference)));
+    }
+
+    // The crop, turns and layers libheif applies itself, as it shows them.
+    void showsFilesAsTheirLibraryDoes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QImage scene = scenery(QSize(192, 128));
+        for (const auto& [name, format] :
+            { std::pair("HEIC", heif_compression_HEVC), std::pair("AVIF", heif_compression_AV1) }) {
+            const CodedTile coded = codedTile(scene, Encoding(format));
+            QTest::addRow("%s cropped to a portrait", name)
+                << pieceFile(coded, scene.size(), { cropBox(scene.size(), QRect(100, 8, 60, 110)) });
+            QTest::addRow("%s cropped, then turned", name) << pieceFile(coded, scene.size(),
+                { cropBox(scene.size(), QRect(40, 10, 100, 90)), box("irot", number(1, 1)) });
+        }
+        // A small main picture beside a layer far larger than it.
+        QTest::newRow("a main picture beside a larger one")
+            << layeredFile({ scenery(QSize(64, 48)), quarters(QSize(480, 320)) }, 0);
+    }
+
+    void showsFilesAsTheirLibraryDoes()
+    {
+        QFETCH(QByteArray, bytes);
+        writeBytes(path("library.heif"), bytes);
+        const QImage libraryShows = decodedByLibheif(bytes);
+        const QSize size(libraryShows.width() * 3 / 4, libraryShows.height() * 3 / 4);
+        const QImage shown = loadPicture(path("library.heif"), size);
+        const QImage expected = libraryShows.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QCOMPARE(shown.size(), expected.size());
+        const double difference = meanDifference(shown, expected);
+        QVERIFY2(difference < 3, qPrintable(QString::number(difference)));
+    }
+
+    // A high dynamic range picture looks like its standard-range grade.
+    void showsHighDynamicRangeAsItsStandardGrade_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QImage>("grade");
+        const QImage grade = scenery(QSize(128, 96));
+        for (const bool hlg : { false, true }) {
+            heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+            check(heif_nclx_color_profile_set_color_primaries(nclx, 9));
+            check(heif_nclx_color_profile_set_transfer_characteristics(nclx, hlg ? 18 : 16));
+            check(heif_nclx_color_profile_set_matrix_coefficients(nclx, 9));
+            nclx->full_range_flag = 1;
+            // HEIC alone: libaom 3.6 stops at an assertion for 10-bit RGB of these colours.
+            Encoding encoding;
+            encoding.nclx = nclx;
+            QTest::addRow("HEIC, %s", hlg ? "HLG" : "PQ")
+                << heifEncoded(heifImageOf(highDynamicRangeOf(grade, hlg)), encoding) << grade;
+            heif_nclx_color_profile_free(nclx);
+        }
+    }
+
+    void showsHighDynamicRangeAsItsStandardGrade()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QImage, grade);
+        writeBytes(path("hdr.heif"), bytes);
+        const QImage shown = loadPicture(path("hdr.heif"), grade.size());
+        QCOMPARE(shown.size(), grade.size());
+        const double difference = meanDifference(shown, grade);
+        QVERIFY2(difference <= 16, qPrintable(QString::number(difference)));
     }
 
     void refusesDamagedFiles_data()
