@@ -146,6 +146,26 @@ std::vector<jpeg_scan_info> acInSteps()
     };
 }
 
+// The brightness's AC refinements in bands that each end at a frequency the block means add: a
+// lone coefficient each of the lowest two, then the third to fifth, after a first scan short of
+// four bits.
+std::vector<jpeg_scan_info> refinementsEndingAtAddedFrequencies()
+{
+    std::vector<jpeg_scan_info> script {
+        { 3, { 0, 1, 2 }, 0, 0, 0, 0 },
+        { 1, { 0 }, 1, 5, 0, 4 },
+        { 1, { 0 }, 6, 63, 0, 0 },
+        { 1, { 1 }, 1, 63, 0, 0 },
+        { 1, { 2 }, 1, 63, 0, 0 },
+    };
+    for (int high = 4; high > 0; --high) {
+        script.push_back({ 1, { 0 }, 1, 1, high, high - 1 });
+        script.push_back({ 1, { 0 }, 2, 2, high, high - 1 });
+        script.push_back({ 1, { 0 }, 3, 5, high, high - 1 });
+    }
+    return script;
+}
+
 // Dark left of column `edgeX` and above row `edgeY`, light elsewhere: each edge off the 8-pixel
 // grid, so that it falls inside a block.
 QImage edges(const QSize& size, int edgeX, int edgeY)
@@ -400,6 +420,10 @@ private Q_SLOTS:
             << saturatedLetters << QSize(2000, 1500) << QSize(80, 60) << 95 << 422 << 0 << 42.0;
         QTest::newRow("letters, two blocks to a pixel, 4:2:0, AC refined in steps")
             << saturatedLetters << QSize(2000, 1500) << QSize(125, 94) << 75 << 420 << 3 << 42.0;
+        // Each refinement's last coefficient is one the block means add: dropped, the PSNR falls
+        // to 39 dB (47.5 here).
+        QTest::newRow("letters, two blocks to a pixel, 4:4:4, refinements ending at added frequencies")
+            << saturatedLetters << QSize(2000, 1500) << QSize(125, 94) << 30 << 444 << 4 << 42.0;
     }
 
     // The mean colour within a level of the full decoder's, and every pixel close to it.
@@ -421,6 +445,8 @@ private Q_SLOTS:
             encoding.script = eachColourInAScanOfItsOwn();
         else if (script == 3)
             encoding.script = acInSteps();
+        else if (script == 4)
+            encoding.script = refinementsEndingAtAddedFrequencies();
         const QImage source
             = picture == scene ? scenery(pictureSize) : lettering(pictureSize, picture == saturatedLetters);
         const QByteArray jpeg = progressive(source, encoding);
