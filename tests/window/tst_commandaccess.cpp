@@ -107,7 +107,11 @@ private Q_SLOTS:
         m_dialogs = ScriptedDialogs();
     }
 
-    void cleanup() { m_window.reset(); }
+    void cleanup()
+    {
+        m_window.reset();
+        m_answered.clear();
+    }
 
     void keyRequests_data()
     {
@@ -345,6 +349,107 @@ private Q_SLOTS:
         }
     }
 
+    // Return held on a menu entry, after the menu key opened the menu: the entry's dialog opens,
+    // and the repeats that reach it while it is open neither answer it nor close it.
+    void heldReturnInTheMenuLeavesTheDialogOpen_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("colour, Return") << int(WindowPart::Time) << int(Qt::Key_Return) << true;
+        QTest::newRow("colour, Return, repeats not marked")
+            << int(WindowPart::Time) << int(Qt::Key_Return) << false;
+        QTest::newRow("font, keypad Enter") << int(WindowPart::Date) << int(Qt::Key_Enter) << true;
+        QTest::newRow("font, Return, repeats not marked")
+            << int(WindowPart::Date) << int(Qt::Key_Return) << false;
+        QTest::newRow("picture, keypad Enter, repeats not marked")
+            << int(WindowPart::Photograph) << int(Qt::Key_Enter) << false;
+        QTest::newRow("picture, Return") << int(WindowPart::Photograph) << int(Qt::Key_Return) << true;
+    }
+
+    void heldReturnInTheMenuLeavesTheDialogOpen()
+    {
+        QFETCH(int, entry);
+        QFETCH(int, key);
+        QFETCH(bool, marked);
+        const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        WindowState saved;
+        saved.CommonDialog1.FileName = m_picture;
+        SaveSettings(saved, settingsPath());
+        showWindowWithQtDialogs();
+        QTRY_VERIFY(m_window->state().Image1Picture);
+        const WindowState before = m_window->state();
+
+        QTest::keyClick(m_window->label1(), Qt::Key_Menu);
+        QMenu* menu = m_window->commandMenu();
+        QVERIFY(menu);
+        menu->setActiveAction(menu->actions().at(entry));
+        int shown = 0;
+        bool openAfterHold = false;
+        answerEachDialog([&](QDialog* dialog) {
+            if (++shown > 1)
+                return;
+            hold(key, modifiers, marked, 1000, 3000);
+            openAfterHold = dialog->isVisible();
+        });
+        sendKey(QEvent::KeyPress, key, modifiers, false, 1000);
+        QTRY_COMPARE(shown, 1);
+        QVERIFY(openAfterHold);
+        QVERIFY(!m_window->commandMenu());
+        QCOMPARE(m_window->state().Label1.style, before.Label1.style);
+        QCOMPARE(m_window->state().Label2.style, before.Label2.style);
+        QCOMPARE(m_window->state().CommonDialog1.FileName, before.CommonDialog1.FileName);
+    }
+
+    // A dialog opened by one press, then the key pressed again inside it and held: the press
+    // answers the dialog, which closes, and its repeats, which then reach the part that opened
+    // it, open nothing more.
+    void heldKeyInTheDialogAnswersOnce_data()
+    {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("time, Return, repeats not marked") << 0 << int(Qt::Key_Return) << false;
+        QTest::newRow("time, keypad Enter") << 0 << int(Qt::Key_Enter) << true;
+        QTest::newRow("date, keypad Enter, repeats not marked") << 1 << int(Qt::Key_Enter) << false;
+        QTest::newRow("date, Return") << 1 << int(Qt::Key_Return) << true;
+        QTest::newRow("photograph, Return, repeats not marked") << 2 << int(Qt::Key_Return) << false;
+    }
+
+    void heldKeyInTheDialogAnswersOnce()
+    {
+        QFETCH(int, tabs);
+        QFETCH(int, key);
+        QFETCH(bool, marked);
+        const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        // A saved picture, which the file dialog starts on, so that its Return opens it again.
+        WindowState saved;
+        saved.CommonDialog1.FileName = m_picture;
+        SaveSettings(saved, settingsPath());
+        showWindowWithQtDialogs();
+        QTRY_VERIFY(m_window->state().Image1Picture);
+        for (int i = 0; i < tabs; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+
+        int shown = 0;
+        bool accepted = false;
+        answerEachDialog([&](QDialog* dialog) {
+            if (++shown > 1)
+                return;
+            // The press that opened the dialog is let go, and the key is pressed again.
+            sendKey(QEvent::KeyRelease, key, modifiers, false, 100);
+            QPointer<QDialog> answered(dialog);
+            sendKey(QEvent::KeyPress, key, modifiers, false, 1000);
+            accepted = answered && answered->result() == QDialog::Accepted && !answered->isVisible();
+            hold(key, modifiers, marked, 1000, 3000);
+        });
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        QCOMPARE(shown, 1);
+        QVERIFY(accepted);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(m_window->state().CommonDialog1.FileName, m_picture);
+    }
+
     void menuRunsEachCommand_data()
     {
         QTest::addColumn<QString>("how");
@@ -383,7 +488,8 @@ private Q_SLOTS:
         for (const QAction* action : menu->actions())
             texts << action->text();
         QCOMPARE(texts,
-            QStringList({ QStringLiteral("Colour…"), QStringLiteral("Font…"), QStringLiteral("Picture…") }));
+            QStringList(
+                { QStringLiteral("&Colour…"), QStringLiteral("&Font…"), QStringLiteral("&Picture…") }));
         // From the keyboard, the photograph's entry is picked.
         if (how != QStringLiteral("right-click"))
             QCOMPARE(menu->activeAction(), menu->actions().at(2));
@@ -546,6 +652,66 @@ private:
         QTRY_VERIFY(QApplication::focusWidget());
     }
 
+    // The window with Qt's own dialogs, which keys answer.
+    void showWindowWithQtDialogs()
+    {
+        m_window = std::make_unique<Form1>(settingsPath());
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTRY_VERIFY(QApplication::focusWidget());
+    }
+
+    // Runs answer on each dialog as it opens, then cancels the dialog if it is still open.
+    template <typename Answer> void answerEachDialog(Answer answer)
+    {
+        auto* poll = new QTimer(m_window.get());
+        connect(poll, &QTimer::timeout, m_window.get(), [answer, this] {
+            QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || m_answered.contains(dialog))
+                return;
+            m_answered << dialog;
+            connect(dialog, &QObject::destroyed, this, [this, dialog] { m_answered.removeAll(dialog); });
+            // From a timer of its own: a timer does not fire again while its own call runs, and
+            // the poll must see a dialog that the answer opens.
+            QTimer::singleShot(0, dialog, [answer, dialog] {
+                const QPointer<QDialog> open(dialog);
+                answer(dialog);
+                if (open && open->isVisible())
+                    open->reject();
+            });
+        });
+        poll->start(10);
+    }
+
+    // A key event as the platform sends it: to the menu that is open, or to the widget that has
+    // the keyboard, in the dialog that is open or in the clock's window.
+    void sendKey(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, bool repeat, quint64 moment)
+    {
+        QKeyEvent event(type, key, modifiers, QString(), repeat);
+        event.setTimestamp(moment);
+        QWidget* receiver = QApplication::activePopupWidget();
+        if (!receiver && QApplication::activeModalWidget())
+            receiver = QApplication::activeModalWidget()->focusWidget()
+                ? QApplication::activeModalWidget()->focusWidget()
+                : QApplication::activeModalWidget();
+        if (!receiver)
+            receiver = m_window->focusWidget();
+        QApplication::sendEvent(receiver, &event);
+    }
+
+    // A key held down from the moment from to the moment to, as X repeats it from 660 ms on, 25
+    // times a second: a release and a press of one moment each time, marked as a repeat by Qt
+    // only when it read both at once.
+    void hold(int key, Qt::KeyboardModifiers modifiers, bool marked, quint64 from, quint64 to)
+    {
+        for (quint64 moment = from + 660; moment < to; moment += 40) {
+            sendKey(QEvent::KeyRelease, key, modifiers, marked, moment);
+            sendKey(QEvent::KeyPress, key, modifiers, marked, moment);
+        }
+        sendKey(QEvent::KeyRelease, key, modifiers, false, to);
+    }
+
     QList<QPoint> cuePixels() const
     {
         const QImage shot = m_window->grab().toImage();
@@ -563,6 +729,8 @@ private:
     QString m_picture;
     ScriptedDialogs m_dialogs;
     std::unique_ptr<Form1> m_window;
+    // The dialogs answerEachDialog has seen, which it answers once each.
+    QList<const QDialog*> m_answered;
 };
 
 QTEST_MAIN(TestCommandAccess)
