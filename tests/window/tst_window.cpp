@@ -177,11 +177,16 @@ private Q_SLOTS:
         QCOMPARE(shot.pixelColor(9, 10), QColor(Qt::white));
         QCOMPARE(shot.pixelColor(50, 19), QColor(Qt::white));
 
+        // A corner of the background that the box does not cover, repainted to show when the
+        // repaints asked before it have come.
+        auto* marker = new QWidget(&background);
+        marker->setGeometry(0, 0, 5, 5);
+        marker->show();
         PaintCounter paints(box);
-        QTest::qWait(50);
+        QVERIFY(repaintsFlushed(marker));
         const int settled = paints.count;
         box->setPicture(picture, QStringLiteral("halves.png"));
-        QTest::qWait(50);
+        QVERIFY(repaintsFlushed(marker));
         QCOMPARE(paints.count, settled);
 
         box->setPicture(Picture(), QString());
@@ -696,14 +701,16 @@ private Q_SLOTS:
     }
 
 private:
-    // A repaint asked of the date caption after everything else: one window's repaints are painted
-    // together, so once it has come, any repaint asked of the time caption before it has come too.
-    static bool repaintsFlushed(CaptionBench& bench)
+    // A repaint asked of the marker after everything else: one window's repaints are painted
+    // together, so once it has come, any repaint asked before it of another widget of the same
+    // window has come too.
+    static bool repaintsFlushed(QWidget* marker)
     {
-        PaintCounter marker(bench.dateCaption);
-        bench.dateCaption->update();
-        return QTest::qWaitFor([&] { return marker.count > 0; });
+        PaintCounter painted(marker);
+        marker->update();
+        return QTest::qWaitFor([&] { return painted.count > 0; });
     }
+    static bool repaintsFlushed(CaptionBench& bench) { return repaintsFlushed(bench.dateCaption); }
 
     QString settingsPath() const { return m_folder.filePath(QStringLiteral("sorvane.dat")); }
     QByteArray readSettings() const
