@@ -743,11 +743,11 @@ private Q_SLOTS:
     void singleClickRunsNothing()
     {
         PressCounter presses({ m_window->label1(), m_window->label2(), m_window->image1() });
-        for (const QPoint point : { onLabel1, onLabel2, onImage1, QPoint(321, 100) }) {
-            QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, point);
-            // Far enough in time from the last click that the two are no double-click.
-            QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
-        }
+        // QTest stamps its clicks with times of its own: each press here comes a double-click
+        // interval after the last click, so that no two of them make a double-click.
+        const int apart = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
+        for (const QPoint point : { onLabel1, onLabel2, onImage1, QPoint(321, 100) })
+            QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, point, apart);
         QCOMPARE(m_dialogs.shown, QStringList());
         // Each click reached the box under it.
         QCOMPARE(presses.counts, QList<int>({ 1, 1, 1 }));
