@@ -92,6 +92,21 @@ QByteArray settingsFile(const QString& face, const QString& size, bool bold, boo
     return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
 }
 
+// The file dialog's type box, known as a user knows it: the list that shows the type chosen.
+// Found by what it shows, not by the name Qt gives it inside the dialog, which Qt does not promise.
+QComboBox* typeBox(QFileDialog* dialog)
+{
+    QComboBox* found = nullptr;
+    for (QComboBox* box : dialog->findChildren<QComboBox*>()) {
+        if (box->currentText().simplified() != dialog->selectedNameFilter().simplified())
+            continue;
+        if (found)
+            return nullptr;
+        found = box;
+    }
+    return found;
+}
+
 QStringList listedNames(QFileDialog* dialog)
 {
     auto* model = dialog->findChild<QFileSystemModel*>();
@@ -617,7 +632,7 @@ private Q_SLOTS:
         QStringList jpegFiles;
         const auto answered = answerWhenShown<QFileDialog>([&](QFileDialog* dialog) {
             QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
-            auto* typeList = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            QComboBox* typeList = typeBox(dialog);
             QVERIFY(typeList);
             for (int row = 0; row < typeList->count(); ++row)
                 types << typeList->itemText(row);
@@ -629,17 +644,18 @@ private Q_SLOTS:
             Q_EMIT typeList->activated(3);
             QTRY_COMPARE(listedNames(dialog).size(), 2);
             jpegFiles = listedNames(dialog);
-            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            // The dialog opens with the keyboard in its name box, where a user types the name.
+            auto* name = qobject_cast<QLineEdit*>(dialog->focusWidget());
             QVERIFY(name);
-            // The dialog may still put its first selection back into the name once it has
-            // listed the folder; a user would then type the name again, and so does the test.
+            // The dialog may still put its first selection back once it has listed the folder; a
+            // user would then type the name again, and so does the test, up to the moment of the
+            // click, which comes before the dialog sees another event.
             const QString camera = pictures.filePath(QStringLiteral("CAMERA.JPG"));
             QTRY_VERIFY_WITH_TIMEOUT(
                 [&] {
                     if (dialog->selectedFiles().value(0) != camera) {
-                        name->clear();
+                        name->selectAll();
                         QTest::keyClicks(name, QStringLiteral("CAMERA.JPG"));
-                        QTest::qWait(50);
                     }
                     return dialog->selectedFiles().value(0) == camera;
                 }(),
@@ -675,8 +691,8 @@ private Q_SLOTS:
                     + QStringLiteral(")");
         dialog.setNameFilters(nameFilters);
         QVERIFY2(showFilterDescriptions(dialog, entries),
-            "Qt's file dialog no longer has the type box named fileTypeCombo; update "
-            "showFilterDescriptions in src/dialogs/filetypebox.cpp for this Qt");
+            "Qt's file dialog no longer lists the file types where showFilterDescriptions looks for "
+            "them; update src/dialogs/filetypebox.cpp for this Qt");
         QCOMPARE(dialog.nameFilters(), nameFilters);
     }
 
