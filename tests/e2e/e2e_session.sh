@@ -2,7 +2,7 @@
 # A session that ends without a close keeps the choices made in it, and a clock that runs past
 # midnight shows the new day's date. One case per run:
 #   display   the X server ends under the clock, as at a logout without a session manager
-#   kill      the clock is killed (kill -9) one second after the colour dialog's OK
+#   kill      the clock is killed (kill -9) as soon as the colour chosen in the dialog shows
 #   wayland   the Wayland compositor (weston) ends under a native Wayland clock
 #   midnight  a fake clock starts at 23:59:50; after midnight the date caption is, pixel for
 #             pixel, that of a clock started on the new day
@@ -105,8 +105,8 @@ case_kill() {
     folder=$(new_program_folder)
     start_clock "$folder"
     choose_red_on_x11
-    sleep 1
-    log "kill -9, one second after OK"
+    wait_until "$WAIT_SECONDS" red_letters chosen || fail "expected red letters after choosing #ff0000 (see $SHOT)"
+    log "kill -9, as soon as the red letters show"
     kill -KILL "$CLOCK_PID"
     wait "$CLOCK_PID" 2>/dev/null
     CLOCK_PID=
