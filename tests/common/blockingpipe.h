@@ -21,11 +21,13 @@ inline bool endsWhileNobodyWrites(const QString& pipe, const std::function<void(
         ended = true;
     });
     const bool endedAlone = QTest::qWaitFor([&] { return ended.load(); }, 30000);
+    // A writer's open lets go only a reader already waiting in its own open: until the work
+    // ends, another is tried whenever a short wait for the end gives nothing.
     while (!ended) {
         const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
         if (writer >= 0)
             ::close(writer);
-        QTest::qWait(10);
+        QTest::qWaitFor([&] { return ended.load(); }, 10);
     }
     worker.join();
     return endedAlone;
