@@ -432,6 +432,24 @@ double meanDifference(const QImage& first, const QImage& second)
     return double(sum) / (3.0 * a.width() * a.height());
 }
 
+// The colour matrix a file's main picture names, as libheif reads it; -1 for none.
+int matrixOf(const QByteArray& file)
+{
+    heif_context* context = heif_context_alloc();
+    check(
+        heif_context_read_from_memory_without_copy(context, file.constData(), size_t(file.size()), nullptr));
+    heif_image_handle* handle = nullptr;
+    check(heif_context_get_primary_image_handle(context, &handle));
+    heif_color_profile_nclx* nclx = nullptr;
+    int matrix = -1;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok)
+        matrix = int(nclx->matrix_coefficients);
+    heif_nclx_color_profile_free(nclx);
+    heif_image_handle_release(handle);
+    heif_context_free(context);
+    return matrix;
+}
+
 // The mean difference of two pictures of one size premultiplied by their alpha, a level a channel,
 // alpha included.
 double meanDifferenceWithAlpha(const QImage& first, const QImage& second)
@@ -805,8 +823,12 @@ private Q_SLOTS:
                     Encoding encoding(compression);
                     encoding.nclx = nclx;
                     encoding.chroma = matrix == 0 ? "444" : "420";
+                    const QByteArray bytes = heifEncoded(picture, encoding);
+                    // The file names the matrix, or the row would test another.
+                    if (matrixOf(bytes) != matrix)
+                        qFatal("The encoder wrote matrix %d for %d", matrixOf(bytes), matrix);
                     QTest::addRow("%s, %s, %s range", format, name, fullRange ? "full" : "limited")
-                        << heifEncoded(picture, encoding) << false;
+                        << bytes << false;
                     heif_nclx_color_profile_free(nclx);
                 }
             }
