@@ -75,9 +75,6 @@ bool beyondBounds(const PictureHeader& header, const QSize& size, qint64 fileSiz
 // loading may: whatever a file claims, nothing is handed to a decoder beyond those bounds.
 void checkBounds(const QString& fileName, const PictureHeader& header, const QSize& size, qint64 fileSize)
 {
-    if (header.size.isEmpty())
-        throw Failure(
-            QStringLiteral("The picture %1 cannot be read: its header gives no size.").arg(fileName));
     if (header.cutOff)
         throw Failure(QStringLiteral("The picture file %1 is cut off.").arg(fileName));
     if (!beyondBounds(header, size, fileSize))
@@ -121,7 +118,7 @@ void openPictureFile(QFile& source, PictureFile& file, const QString& fileName)
 }
 
 // The header of the five formats this program checks itself; for another format that one of
-// Qt's handlers reads, its name and the size that handler gives.
+// Qt's handlers reads, its name and the size that handler gives. Throws when it gives no size.
 PictureHeader headerOf(PictureFile& file, const QString& fileName)
 {
     PictureHeader header = readPictureHeader(file);
@@ -133,6 +130,11 @@ PictureHeader headerOf(PictureFile& file, const QString& fileName)
             throw Failure(QStringLiteral("%1 is no picture in a format this program reads.").arg(fileName));
         header.size = sizeByQt(file, header.format);
     }
+    // Refused before any other reader walks it: Qt's JPEG handler would read all of a file of fill
+    // bytes in search of a frame, 64 ms for 64 MiB.
+    if (header.size.isEmpty())
+        throw Failure(
+            QStringLiteral("The picture %1 cannot be read: its header gives no size.").arg(fileName));
     return header;
 }
 

@@ -659,6 +659,36 @@ private Q_SLOTS:
         QVERIFY2(cost.readCalls <= mostReads, qPrintable(cost.report));
     }
 
+    // A JPEG whose header walk gives up before a frame is refused there, whatever follows: no
+    // other reader goes through the rest of the file. Counted in read calls, as above.
+    void sizelessJpegIsRefusedFromItsHead_data()
+    {
+        QTest::addColumn<QByteArray>("pattern");
+        QTest::newRow("fill bytes") << QByteArray("\xFF", 1);
+        QTest::newRow("stuffed zeros") << QByteArray("\xFF\x00", 2);
+        QTest::newRow("bytes that are no marker") << QByteArray("\x12\x34", 2);
+    }
+
+    void sizelessJpegIsRefusedFromItsHead()
+    {
+        QFETCH(QByteArray, pattern);
+        const QString file = path("no-frame.jpg");
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            const QByteArray piece = pattern.repeated((1 << 20) / pattern.size());
+            QCOMPARE(out.write("\xFF\xD8", 2), 2);
+            for (int mebibyte = 0; mebibyte < 64; ++mebibyte)
+                QCOMPARE(out.write(piece), piece.size());
+        }
+        const Cost cost = costOf(file, path("warm.jpg"));
+        qInfo("%s", qPrintable(cost.report));
+        QCOMPARE(cost.outcome, QStringLiteral("refused"));
+        // The header's own bound of bytes passed over, and a few reads for the libraries' files.
+        QVERIFY2(cost.readCalls <= 64, qPrintable(cost.report));
+        QVERIFY(QFile::remove(file));
+    }
+
     // The picture command's timing is the header's: the same file always takes the same way.
     void quickPicturesAreToldByTheirHeader_data()
     {
