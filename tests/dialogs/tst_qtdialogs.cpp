@@ -640,8 +640,9 @@ private Q_SLOTS:
             startSelection = dialog->selectedFiles();
             QTRY_COMPARE(listedNames(dialog).size(), 5);
             allFiles = listedNames(dialog);
-            typeList->setCurrentIndex(3);
-            Q_EMIT typeList->activated(3);
+            // The last type, JPEG, chosen from the keyboard as a user does.
+            QTest::keyClick(typeList, Qt::Key_End);
+            QCOMPARE(typeList->currentIndex(), 3);
             QTRY_COMPARE(listedNames(dialog).size(), 2);
             jpegFiles = listedNames(dialog);
             // The dialog opens with the keyboard in its name box, where a user types the name.
