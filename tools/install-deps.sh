@@ -30,7 +30,7 @@ testPackages=(
     imagemagick tesseract-ocr tesseract-ocr-eng fonts-dejavu-core
     clang libclang-rt-14-dev clang-format-14 ccache
     dbus dbus-bin at-spi2-core python3-pyatspi
-    libjpeg62-turbo-dev colord-data icc-profiles-free libheif-examples
+    libjpeg62-turbo-dev colord-data icc-profiles-free libheif-examples libxcb1-dev
     faketime stress-ng
     "${packagingPackages[@]}"
 )

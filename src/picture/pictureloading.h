@@ -6,8 +6,10 @@
 #include <QSize>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Loads the photograph's picture, on a worker thread when it is large, so that it does not stop
 // the clock.
@@ -30,6 +32,18 @@ public:
     // Abandons a picture still on its way.
     void drop();
 
+    // Starts loading the picture a window will show, before there is an application or a window,
+    // so that the decoding runs beside their making. Nothing for the empty name.
+    static void startAhead(const QString& fileName, const QSize& size);
+
+    // The picture started ahead when it was of this file at this size: given once it is ready, or,
+    // when its decoding takes more processor time than given, as a null image now and through
+    // loaded() when it comes. The longest wait bounds the wait on a machine too busy to give the
+    // decoding its time. Nothing when none was started for them; one of another file or size is
+    // abandoned.
+    std::optional<QImage> takeAhead(const QString& fileName, const QSize& size,
+        std::chrono::milliseconds decoding, std::chrono::milliseconds longest);
+
     // Whether a worker of any loading is still decoding, abandoned or not.
     static bool anyRunning() { return s_running.load() > 0; }
 
@@ -37,7 +51,12 @@ Q_SIGNALS:
     void loaded(const QImage& picture);
 
 private:
+    // Gives the worker's picture through loaded() once it comes.
+    void deliver(const QFuture<QImage>& loading, std::shared_ptr<std::atomic_bool> cancelled);
+
     Loader m_loader;
+    // The picture kept from an earlier showing is given at once, without reading the file.
+    bool m_cached = false;
     std::shared_ptr<std::atomic_bool> m_cancelled;
     std::unique_ptr<QFutureWatcher<QImage>> m_watcher;
     static std::atomic_int s_running;

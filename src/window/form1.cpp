@@ -5,6 +5,7 @@
 #include "commands/picturecommand.h"
 #include "core/failure.h"
 #include "core/twips.h"
+#include "picture/picturecache.h"
 #include "picture/pictureloader.h"
 #include "screen/screencolor.h"
 #include "settings/settingsfile.h"
@@ -28,6 +29,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <chrono>
 #include <exception>
 #include <initializer_list>
 
@@ -39,6 +41,13 @@ constexpr QSize clientTwips(4830, 3630);
 constexpr QRect image1Twips(0, 0, 4815, 3615);
 constexpr QRect label1Twips(2760, 120, 2055, 495);
 constexpr QRect label2Twips(120, 120, 2535, 495);
+
+// How long the picture started ahead may decode while the window waits to show with it, in the
+// decoder's processor time, so that the same picture takes the same way on a busy machine: a
+// camera's photograph decodes within it, and one that takes longer follows with the clock going.
+// A machine too busy to give it that time holds the window no longer than the longest wait.
+constexpr std::chrono::milliseconds aheadDecoding(250);
+constexpr std::chrono::milliseconds longestAheadWait(1500);
 
 // Read as the PNGs they are: letting Qt probe their format would load every image plugin at start.
 QIcon programIcon()
@@ -271,14 +280,35 @@ void Form1::followScreen()
     layOut();
 }
 
+void Form1::loadPictureAhead(const QString& settingsPath)
+{
+    WindowState saved;
+    QString fileName;
+    LoadSettings(saved, settingsPath, [&fileName](const QString& name) {
+        fileName = name;
+        return Picture();
+    });
+    // The screen is not known before the application: its likely resolution, the desktop's default.
+    const int dpi = 96;
+    PictureLoading::startAhead(fileName, twipsToPixels(image1Twips, dpi, dpi).size());
+}
+
 void Form1::Form_Load()
 {
-    // A picture that takes time to decode (a large one, or any HEIC or AVIF) comes later from a
-    // worker thread, as after the picture command, while the window shows and the clock ticks.
+    // The picture started before the window shows with it when it comes within a moment, and one
+    // kept from the last showing needs no decoding. One that takes time to decode (a large one, or
+    // any HEIC or AVIF) comes later from a worker thread, as after the picture command, while the
+    // window shows and the clock ticks.
     LoadSettings(m_state, m_settingsPath, [this](const QString& fileName) {
-        if (loadsQuickly(fileName, Image1->pictureSize()))
+        const QSize size = Image1->pictureSize();
+        if (const std::optional<QImage> ahead
+            = m_pictureLoading.takeAhead(fileName, size, aheadDecoding, longestAheadWait))
+            return shared(*ahead);
+        if (const QImage kept = PictureCache::find(fileName, size); !kept.isNull())
+            return shared(kept);
+        if (loadsQuickly(fileName, size))
             return loadPictureForImage1(fileName);
-        m_pictureLoading.start(fileName, Image1->pictureSize());
+        m_pictureLoading.start(fileName, size);
         return Picture();
     });
     m_choiceSaving.remember(m_state);
@@ -335,7 +365,7 @@ void Form1::closeEvent(QCloseEvent* event)
 
 Picture Form1::loadPictureForImage1(const QString& fileName) const
 {
-    return shared(loadPicture(fileName, Image1->pictureSize()));
+    return shared(loadPictureCached(fileName, Image1->pictureSize()));
 }
 
 void Form1::saveChoice()

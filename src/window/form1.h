@@ -28,6 +28,10 @@ public:
     // Creates the window and runs its load: the settings file at settingsPath is applied.
     explicit Form1(const QString& settingsPath, QWidget* parent = nullptr);
 
+    // Starts decoding the picture the settings file names, before the application exists, so that
+    // the window made from the same file shows with it.
+    static void loadPictureAhead(const QString& settingsPath);
+
     const WindowState& state() const { return m_state; }
     CaptionLabel* label1() const { return Label1; }
     CaptionLabel* label2() const { return Label2; }
