@@ -60,6 +60,19 @@ Andere Argumente werden mit einer Warnung übergangen.</translation>
     </message>
 </context>
 <context>
+    <name>TitleBar</name>
+    <message>
+        <source>Minimise</source>
+        <extracomment>The button of the window&apos;s own title bar that minimises the window; its tool tip and name.</extracomment>
+        <translation>Minimieren</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <extracomment>The button of the window&apos;s own title bar that closes the window; its tool tip and name.</extracomment>
+        <translation>Schließen</translation>
+    </message>
+</context>
+<context>
     <name>WindowPartWords</name>
     <message>
         <source>Colour…</source>

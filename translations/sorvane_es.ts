@@ -60,6 +60,19 @@ Los demás argumentos se omiten con una advertencia.</translation>
     </message>
 </context>
 <context>
+    <name>TitleBar</name>
+    <message>
+        <source>Minimise</source>
+        <extracomment>The button of the window&apos;s own title bar that minimises the window; its tool tip and name.</extracomment>
+        <translation>Minimizar</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <extracomment>The button of the window&apos;s own title bar that closes the window; its tool tip and name.</extracomment>
+        <translation>Cerrar</translation>
+    </message>
+</context>
+<context>
     <name>WindowPartWords</name>
     <message>
         <source>Colour…</source>

@@ -60,6 +60,19 @@ Les autres arguments sont ignorés avec un avertissement.</translation>
     </message>
 </context>
 <context>
+    <name>TitleBar</name>
+    <message>
+        <source>Minimise</source>
+        <extracomment>The button of the window&apos;s own title bar that minimises the window; its tool tip and name.</extracomment>
+        <translation>Réduire</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <extracomment>The button of the window&apos;s own title bar that closes the window; its tool tip and name.</extracomment>
+        <translation>Fermer</translation>
+    </message>
+</context>
+<context>
     <name>WindowPartWords</name>
     <message>
         <source>Colour…</source>

@@ -60,6 +60,19 @@ Gli altri argomenti vengono ignorati con un avviso.</translation>
     </message>
 </context>
 <context>
+    <name>TitleBar</name>
+    <message>
+        <source>Minimise</source>
+        <extracomment>The button of the window&apos;s own title bar that minimises the window; its tool tip and name.</extracomment>
+        <translation>Riduci a icona</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <extracomment>The button of the window&apos;s own title bar that closes the window; its tool tip and name.</extracomment>
+        <translation>Chiudi</translation>
+    </message>
+</context>
+<context>
     <name>WindowPartWords</name>
     <message>
         <source>Colour…</source>

@@ -59,6 +59,19 @@
     </message>
 </context>
 <context>
+    <name>TitleBar</name>
+    <message>
+        <source>Minimise</source>
+        <extracomment>The button of the window&apos;s own title bar that minimises the window; its tool tip and name.</extracomment>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <extracomment>The button of the window&apos;s own title bar that closes the window; its tool tip and name.</extracomment>
+        <translation>閉じる</translation>
+    </message>
+</context>
+<context>
     <name>WindowPartWords</name>
     <message>
         <source>Colour…</source>

@@ -1,7 +1,6 @@
 #include "window/fixedstate.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -10,17 +9,17 @@ namespace {
 
 constexpr Qt::WindowStates sizedStates = Qt::WindowMaximized | Qt::WindowFullScreen;
 
-// A compositor may maximise a window on its own, and under Wayland the title bar Qt would draw
-// offers maximise whatever the window's flags say. Qt agrees to the new state before the window hears of it,
-// and a compositor closes the connection at the next frame of a maximised window that keeps its
-// size. Asking for the normal state again is not enough: a compositor that saw no frame since
-// may find nothing changed and never release the agreed state. A new surface starts normal.
+// A compositor may maximise a window on its own, and Qt agrees to the new state before the window
+// hears of it. Most compositors take the window's request for the normal state back, and the
+// window keeps its surface and its place. weston closes the connection at the next frame of a
+// maximised window that keeps its size, and when it saw no frame since, finds nothing changed in
+// the request and never releases the agreed state: there a new surface, which starts normal.
 class NormalStateKeeper : public QObject {
 public:
-    explicit NormalStateKeeper(QWidget& window)
+    NormalStateKeeper(QWidget& window, std::function<StateRefusal()> refusal)
         : QObject(&window)
         , m_window(window)
-        , m_onWayland(QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        , m_refusal(std::move(refusal))
     {
     }
 
@@ -29,10 +28,11 @@ protected:
     {
         if (watched == &m_window && event->type() == QEvent::WindowStateChange
             && (m_window.windowState() & sizedStates)) {
-            if (m_onWayland)
+            const bool newSurface = m_refusal() == StateRefusal::NewSurface;
+            if (newSurface)
                 m_window.hide();
             m_window.setWindowState(m_window.windowState() & ~sizedStates);
-            if (m_onWayland)
+            if (newSurface)
                 QMetaObject::invokeMethod(&m_window, &QWidget::show, Qt::QueuedConnection);
         }
         return false;
@@ -40,7 +40,7 @@ protected:
 
 private:
     QWidget& m_window;
-    const bool m_onWayland;
+    const std::function<StateRefusal()> m_refusal;
 };
 
 // A window manager may grant another program's resize request to a window whose size hints say
@@ -96,7 +96,7 @@ void keepFixedSize(QWidget& window)
     window.installEventFilter(new FixedSizeKeeper(window));
 }
 
-void keepNormalState(QWidget& window)
+void keepNormalState(QWidget& window, std::function<StateRefusal()> refusal)
 {
-    window.installEventFilter(new NormalStateKeeper(window));
+    window.installEventFilter(new NormalStateKeeper(window, std::move(refusal)));
 }

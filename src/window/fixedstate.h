@@ -2,12 +2,18 @@
 
 #include <QSize>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
 
-// Keeps a fixed-size window out of the maximised and full-screen states, whoever asks for them.
-void keepNormalState(QWidget& window);
+// How a window refuses the maximised and full-screen states: by asking for the normal state, or
+// by showing a new surface, which starts normal, where the compositor would not take the request.
+enum class StateRefusal { InPlace, NewSurface };
+
+// Keeps a fixed-size window out of the maximised and full-screen states, whoever asks for them,
+// each time the way refusal says.
+void keepNormalState(QWidget& window, std::function<StateRefusal()> refusal);
 
 // The size a window must ask for when it was given another: its fixed size, if it has one and
 // lost it. A size the window refused just before and is given again is kept: a window manager

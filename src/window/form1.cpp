@@ -15,11 +15,13 @@
 #include "window/titlebar.h"
 #include "window/windowaccessibility.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
 #include <QLocale>
@@ -101,12 +103,10 @@ Form1::Form1(const QString& settingsPath, QWidget* parent)
     // The icons are compiled into a static library, whose resource the linker keeps only when it is named.
     Q_INIT_RESOURCE(icons);
     setWindowIcon(programIcon());
-    keepNormalState(*this);
-    if (TitleBar::needed()) {
-        // Qt keeps a frame on a window that asks for a minimise button.
-        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-        m_titleBar = new TitleBar(this);
-    }
+    keepNormalState(*this, [this] { return m_titleBar ? StateRefusal::NewSurface : StateRefusal::InPlace; });
+    // The window first asks for the compositor's frame, and wears a bar of its own where it gets none.
+    if (TitleBar::mayBeNeeded(QGuiApplication::platformName()))
+        watchForQtTitleBar(*this, [this] { wearOwnTitleBar(); });
     fillWithFaceColour(*this);
 
     // Created bottom to top, so the captions lie over the photograph and Label2 on top.
@@ -233,6 +233,20 @@ void Form1::redraw()
     Label1->setFocusCueShown(m_keyboardUsed);
     Label2->setFocusCueShown(m_keyboardUsed);
     Image1->setFocusCueShown(m_keyboardUsed);
+}
+
+void Form1::wearOwnTitleBar()
+{
+    // Qt keeps its frame on a window that asks for a minimise button.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    m_titleBar = new TitleBar(this);
+    m_titleBar->setMinimiseShown(TitleBar::canMinimise(qEnvironmentVariable("XDG_CURRENT_DESKTOP")));
+    // The keyboard reaches the bar's buttons after the window's parts.
+    setTabOrder(Image1, m_titleBar->minimiseButton());
+    setTabOrder(m_titleBar->minimiseButton(), m_titleBar->closeButton());
+    m_layoutDpi = QPoint();
+    layOut();
+    show();
 }
 
 void Form1::layOut()

@@ -74,6 +74,8 @@ private:
     // The menu from the keyboard, over the part that has it.
     void openCommandMenuOn(PartWidget* part);
     void redraw();
+    // Puts a title bar of the window's own where Qt's own would show.
+    void wearOwnTitleBar();
     // Places the window's objects at the resolution of the screen the window is on.
     void layOut();
     // Lays the window out for the screen it is on now, and again whenever that screen's resolution changes.
@@ -90,7 +92,7 @@ private:
     DateCaption m_dateCaption;
     SettingsWriter m_writeSettings;
     ChoiceSaving m_choiceSaving;
-    // The window's own title bar where the platform's would offer maximise; null elsewhere.
+    // The window's own title bar where the compositor draws none; null elsewhere.
     TitleBar* m_titleBar = nullptr;
     ImageBox* Image1;
     CaptionLabel* Label1;

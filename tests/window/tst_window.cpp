@@ -511,8 +511,10 @@ private Q_SLOTS:
         bar->setGeometry(0, 0, 322, TitleBar::barHeight);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::mousePress(bar, Qt::LeftButton, {}, press);
-        QTest::mouseRelease(bar, Qt::LeftButton, {}, release);
+        // The release goes where the press went, as Qt gives it.
+        QWidget* pressed = bar->childAt(press) ? bar->childAt(press) : bar;
+        QTest::mousePress(pressed, Qt::LeftButton, {}, pressed->mapFrom(bar, press));
+        QTest::mouseRelease(pressed, Qt::LeftButton, {}, pressed->mapFrom(bar, release));
         QCOMPARE(window.isVisible(), !closed);
         QCOMPARE(bool(window.windowState() & Qt::WindowMinimized), minimised);
     }
