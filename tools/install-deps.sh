@@ -25,7 +25,7 @@ packagingPackages=(
     libjpeg-dev locales-all fonts-dejavu-core fonts-ipafont-gothic qt6-translations-l10n qt6-image-formats-plugins
 )
 testPackages=(
-    xvfb xauth xdotool openbox icewm wmctrl x11-utils x11-xserver-utils locales-all weston
+    xvfb xauth xdotool openbox icewm wmctrl x11-utils x11-xserver-utils locales-all weston sway grim
     desktop-file-utils appstream
     imagemagick tesseract-ocr tesseract-ocr-eng fonts-dejavu-core
     clang libclang-rt-14-dev clang-format-14 ccache

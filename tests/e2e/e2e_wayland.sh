@@ -1,8 +1,8 @@
 #!/bin/bash
-# The clock as a native Wayland client of weston, which leaves the title bar to the program: the
-# clock draws its own, with minimise and close but no maximise; maximise and full screen asked
-# for by the compositor leave it running at its size, and a close from the title bar saves the
-# settings.
+# The clock as a native Wayland client of weston, which draws no frames: the clock, which asks
+# for the compositor's, draws its own title bar, with minimise and close but no maximise;
+# maximise and full screen asked for by the compositor leave it running at its size, and a close
+# from the title bar saves the settings.
 # Usage: e2e_wayland.sh SORVANE_BINARY ARTIFACT_FOLDER
 
 . "$(dirname "$0")/lib.sh"
@@ -12,13 +12,15 @@
 # between them, its box's sides in this band, as "x y w h".
 CLOSE_BUTTON=(305 -15)
 MAXIMISE_BAND=(274 -19 24 7)
+# The middle of the title, where the clock's name stands, as "x y w h".
+TITLE_BAND=(120 -22 82 14)
 # The time caption's box in the client area, as "x y w h".
 TIME_BOX=(184 8 137 33)
 # weston draws its output into a window of this size at the display's top-left corner.
 OUTPUT_SIZE=(800 600)
 PICTURE_COLOUR="255 0 255"
 
-for tool in weston Xvfb xdotool import "$IM_CONVERT"; do
+for tool in weston weston-simple-shm Xvfb xdotool import "$IM_CONVERT"; do
     command -v "$tool" >/dev/null || fail "missing tool: $tool (tools/install-deps.sh installs it)"
 done
 
@@ -65,19 +67,23 @@ title_bar_shown() {
 shown_normal() {
     picture_found "$1" && title_bar_shown
 }
-# What a request changes shows within a few frames; the screen is judged once it holds still.
+# What a request changes shows within a few frames; the screen is judged once it holds still:
+# two screenshots in a row the same, the first after the request.
+LAST_SHOT_SUM=
 screen_still() {
-    local before
+    local sum
     take_shot "$1" || return 1
-    before=$(md5sum <"$SHOT")
-    sleep 0.3
-    take_shot "$1" && [ "$(md5sum <"$SHOT")" = "$before" ]
+    sum=$(md5sum <"$SHOT")
+    [ "$sum" = "$LAST_SHOT_SUM" ] && return 0
+    LAST_SHOT_SUM=$sum
+    return 1
 }
 expect_running() {
     process_alive "$CLOCK_PID" \
         || fail "expected the clock to keep running $1; it ended: $(tail -n 3 "$ARTIFACTS/sorvane.log" | tr '\n' ' ')"
 }
 expect_shown_normal() {
+    LAST_SHOT_SUM=
     wait_until "$WAIT_SECONDS" screen_still "$1" || fail "expected the screen to hold still $2 (see $SHOT)"
     expect_running "$2"
     wait_until "$WAIT_SECONDS" shown_normal "$1" \
@@ -126,6 +132,25 @@ log "the title bar offers no maximise"
 ink=$(count_near "$SHOT" $((CLIENT_X + MAXIMISE_BAND[0])) $((CLIENT_Y + MAXIMISE_BAND[1])) \
     "${MAXIMISE_BAND[2]}" "${MAXIMISE_BAND[3]}" "0 0 0" 60)
 [ "$ink" -eq 0 ] || fail "expected no maximise button on the title bar; $ink dark pixels stand where Qt draws one (see $SHOT)"
+
+log "the title dims while another window is active, and stays readable"
+# The title's ink: black while the window is active; a grey that still reads at 4.5:1 on the bar
+# (about 107 of 255) while another is.
+title_ink() {
+    count_near "$SHOT" $((CLIENT_X + TITLE_BAND[0])) $((CLIENT_Y + TITLE_BAND[1])) "${TITLE_BAND[2]}" "${TITLE_BAND[3]}" "$1" "$2"
+}
+shown_active() { shown_normal active && [ "$(title_ink "0 0 0" 30)" -gt 10 ]; }
+shown_inactive() { shown_normal inactive && [ "$(title_ink "0 0 0" 30)" -eq 0 ] && [ "$(title_ink "107 107 107" 12)" -gt 10 ]; }
+wait_until "$WAIT_SECONDS" shown_active || fail "expected the title in black while the clock is active (see $SHOT)"
+# weston gives the keyboard to a new window; this one is small and stays clear of the title.
+weston-simple-shm >>"$ARTIFACTS/other-window.log" 2>&1 &
+other=$!
+wait_until "$WAIT_SECONDS" shown_inactive || fail "expected a grey title while another window is active (see $SHOT)"
+kill "$other"
+wait "$other" 2>/dev/null
+# A click on the title, which gives the keyboard to no part of the window.
+click_client 60 -15
+wait_until "$WAIT_SECONDS" shown_active || fail "expected the title in black again once the clock is active (see $SHOT)"
 
 log "maximise, then full screen, from the compositor"
 compositor_key super+shift+m
