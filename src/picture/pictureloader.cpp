@@ -1,7 +1,7 @@
 #include "picture/pictureloader.h"
 
 #include "core/failure.h"
-#include "picture/heifreader.h"
+#include "picture/heifmodule.h"
 #include "picture/jpegblockreader.h"
 #include "picture/picturefile.h"
 #include "picture/pictureheader.h"
@@ -196,7 +196,7 @@ QImage loadPicture(const QString& fileName, const QSize& size, const std::atomic
             const uchar* data = source.map(0, source.size());
             if (!data)
                 throw Failure(source.errorString());
-            image = readHeifScaled(data, file.size(), storedSize, cancelled);
+            image = readHeifScaledFromModule(data, file.size(), storedSize, cancelled);
         }
     } catch (const Failure& failure) {
         throw Failure(

@@ -121,6 +121,9 @@ photograph)
         done <"$WORK/$start.cells"
         [ "$shown" -gt 0 ] || fail "$start start: no frame showed the window"
         log "$start start: the window shows its photograph from its first frame on ($shown frames)"
+        # The HEIF reader and its codecs are loaded only for a HEIF picture.
+        ! grep -q 'libheif\|sorvane_heif' "/proc/$CLOCK_PID/maps" \
+            || fail "$start start: a JPEG's start maps the HEIF reader: $(grep -o '/[^ ]*heif[^ ]*' "/proc/$CLOCK_PID/maps" | sort -u)"
         close_window "$CLOCK_WINDOW"
         expect_exit 0 "a close after the $start start"
         [ "$(find "$XDG_CACHE_HOME/sorvane" -type f | wc -l)" -eq 1 ] \
