@@ -466,9 +466,9 @@ QImage readGrid(const HeifLayout& layout, heif_image_handle* grid, const uchar* 
             heif_image_handle* handleData = nullptr;
             check(heif_context_get_primary_image_handle(context.get(), &handleData), "a tile is damaged");
             const Owned<heif_image_handle> handle(handleData);
-            // Compact copies, as a row of them is held: 5 MiB for 12 megapixels in tiles of 512,
-            // 8 as the decoder made them.
-            Decoded decoded = decode(handle.get(), layout.chroma, tileSize);
+            // In RGB by libheif's own matrix: asked for in the planes they are coded in, libheif 1.15
+            // gives them in BT.601's matrix of the full range whatever the file names.
+            Decoded decoded = decode(handle.get(), -1, tileSize);
             if (QSize(heif_image_get_primary_width(decoded.image.get()),
                     heif_image_get_primary_height(decoded.image.get()))
                 != tileSize)

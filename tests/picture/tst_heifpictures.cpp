@@ -372,7 +372,7 @@ QByteArray gridFile(const Grid& grid)
 
 // The picture in tiles coded apart, its edges' tiles padded in magenta, which the grid cuts off.
 Grid gridOf(const QImage& picture, const QSize& tileSize, int turns,
-    heif_compression_format format = heif_compression_HEVC)
+    heif_compression_format format = heif_compression_HEVC, const Encoding& coding = Encoding())
 {
     Grid grid;
     grid.size = picture.size();
@@ -386,7 +386,9 @@ Grid gridOf(const QImage& picture, const QSize& tileSize, int turns,
                 picture.copy(QRect(QPoint(column * tileSize.width(), row * tileSize.height()), tileSize)
                                  .intersected(picture.rect())));
             grid.places.append(int(grid.codings.size()));
-            grid.codings.append(codedTile(tile, Encoding(format)));
+            Encoding encoding = coding;
+            encoding.format = format;
+            grid.codings.append(codedTile(tile, encoding));
         }
     }
     return grid;
@@ -510,13 +512,14 @@ QByteArray pieceFile(const CodedTile& coded, const QSize& size, const QList<QByt
 QByteArray cropBox(const QSize& whole, const QRect& crop)
 {
     // Fractions of a denominator of 2: the crop's centre from the picture's.
-    const auto fraction = [](qint64 numerator, quint32 denominator) {
+    const auto fraction = [](qint64 numerator, quint32 denominator) -> QByteArray {
         return number(quint32(qint32(numerator)), 4) + number(denominator, 4);
     };
-    return box("clap",
-        fraction(crop.width(), 1) + fraction(crop.height(), 1)
-            + fraction(2 * crop.x() + crop.width() - whole.width(), 2)
-            + fraction(2 * crop.y() + crop.height() - whole.height(), 2));
+    QByteArray contents = fraction(crop.width(), 1);
+    contents += fraction(crop.height(), 1);
+    contents += fraction(2 * crop.x() + crop.width() - whole.width(), 2);
+    contents += fraction(2 * crop.y() + crop.height() - whole.height(), 2);
+    return box("clap", contents);
 }
 
 // Several pictures in one file, each coded alone; the main one given.
@@ -829,6 +832,9 @@ private Q_SLOTS:
                         qFatal("The encoder wrote matrix %d for %d", matrixOf(bytes), matrix);
                     QTest::addRow("%s, %s, %s range", format, name, fullRange ? "full" : "limited")
                         << bytes << false;
+                    // A phone's grid, its tiles naming the matrix.
+                    QTest::addRow("%s grid, %s, %s range", format, name, fullRange ? "full" : "limited")
+                        << gridFile(gridOf(picture, QSize(64, 64), 0, compression, encoding)) << false;
                     heif_nclx_color_profile_free(nclx);
                 }
             }
