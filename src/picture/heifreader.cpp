@@ -555,12 +555,18 @@ QImage readHeifScaled(const uchar* data, qint64 length, const QSize& size, const
 
     AreaShrinker shrinker(coded, AreaShrinker::resultSize(coded, size.isValid() ? size : coded));
     std::vector<QRgba64> row(size_t(coded.width()));
+    quint16 mostAlpha = 0;
     for (int y = 0; y < coded.height(); ++y) {
         abandonIfCancelled(cancelled);
-        for (int x = 0; x < coded.width(); ++x)
+        for (int x = 0; x < coded.width(); ++x) {
             row[size_t(x)] = decoded.pixel(matrix, alphaTop, x, y);
+            mostAlpha = std::max(mostAlpha, row[size_t(x)].alpha());
+        }
         shrinker.addRow(y, row.data());
     }
+    // What libheif could not decode may come out wholly transparent: a picture of nothing.
+    if (mostAlpha == 0)
+        throw Failure(QStringLiteral("its picture decodes to nothing that shows"));
     QImage shrunk = shrinker.deepResult();
     shrunk.setColorSpace(colourSpaceOf(handle.get(), nclx.get()));
     return shrunk;

@@ -996,6 +996,12 @@ private Q_SLOTS:
         const qsizetype references = sameTile.indexOf("dimg") + 4 + 4;
         std::memcpy(sameTile.data() + references + 2, sameTile.constData() + references, 2);
         QTest::newRow("grid showing one tile twice") << sameTile;
+        // What libheif cannot decode it may give as a wholly transparent picture.
+        QImage nothing(QSize(96, 64), QImage::Format_ARGB32);
+        nothing.fill(Qt::transparent);
+        Encoding withAlpha;
+        withAlpha.alpha = true;
+        QTest::newRow("wholly transparent") << heifEncoded(nothing, withAlpha);
     }
 
     void refusesDamagedFiles()
