@@ -2,7 +2,8 @@
 # Times the picture loader on 8000 × 6000 pictures in each format it reads, on 256-colour bitmaps
 # and on files that ask for seconds of work, each in a process of its own so that the peak memory is
 # the loads'. Usage: bench/pictures.sh [LABEL] [ROUNDS]
-# PICTUREBENCH=path runs a picturebench built elsewhere (an older commit's, for a before figure).
+# PICTUREBENCH=path runs a picturebench built elsewhere (an older commit's, for a before figure),
+# PICTURECOST=path a picturecost; HEIF_ONLY=1 gives the HEIF rows alone.
 # The table lands in bench/results/pictures-LABEL.md; the pictures are made once in bench/pictures/.
 set -euo pipefail
 
@@ -30,6 +31,8 @@ base="$folder/base.miff"
 make() {
     local name=$1
     shift
+    # The HEIF rows alone need only the pictures they encode.
+    [[ -n ${HEIF_ONLY:-} && $name != picture-*x*.png ]] && return
     [[ -f $folder/$name ]] || "$convert" "$base" "$@" "$folder/$name"
 }
 make progressive.jpg -quality 88 -sampling-factor 2x2 -interlace JPEG
@@ -42,14 +45,14 @@ make picture-4000x3000.gif -resize 4000x3000 -depth 8
 make picture-4000x3000.bmp -resize 4000x3000 -depth 8 -type truecolor
 # 256 colours, as stored and in runs (RLE8): their decoder reads a byte at a time.
 palette() {
-    [[ -f $folder/$1 ]] || "$convert" "$base" -resize '1600x1200!' -colors 256 -type palette \
+    [[ -n ${HEIF_ONLY:-} || -f $folder/$1 ]] || "$convert" "$base" -resize '1600x1200!' -colors 256 -type palette \
         -compress "$2" "BMP3:$folder/$1"
 }
 palette palette-1600x1200.bmp none
 palette palette-rle-1600x1200.bmp RLE
 # Files that ask for seconds of work: a PNG of 20000 x 20000 zeros (a zlib bomb of 390 KB) and a
 # grey progressive JPEG at the block reader's cap whose DC comes in a first scan and 13 refinements.
-[[ -f $folder/zeros-20000x20000.png ]] || python3 - "$folder/zeros-20000x20000.png" <<'PY'
+[[ -n ${HEIF_ONLY:-} || -f $folder/zeros-20000x20000.png ]] || python3 - "$folder/zeros-20000x20000.png" <<'PY'
 import struct, sys, zlib
 def chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
@@ -62,7 +65,7 @@ data += deflater.flush()
 header = struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)
 open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) + chunk(b"IEND", b""))
 PY
-[[ -f $folder/refined-progressive.jpg ]] || python3 - "$folder/refined-progressive.jpg" <<'PY'
+[[ -n ${HEIF_ONLY:-} || -f $folder/refined-progressive.jpg ]] || python3 - "$folder/refined-progressive.jpg" <<'PY'
 import struct, sys
 def segment(code, payload):
     return bytes([0xFF, code]) + struct.pack(">H", len(payload) + 2) + payload
@@ -80,8 +83,7 @@ PY
 # A camera's Adobe RGB JPEG, converted to sRGB at the size shown.
 make adobe-rgb.jpg -quality 88 -sampling-factor 2x2 -profile /usr/share/color/icc/sRGB.icc \
     -profile /usr/share/color/icc/colord/AdobeRGB1998.icc
-# HEIC and AVIF as libheif's own encoder writes them, in one piece: 3 megapixels load, 12 are
-# refused from their boxes (libheif's decode alone would add some 75 MiB).
+# HEIC and AVIF as libheif's own encoder writes them, in one piece.
 heif() {
     local name=$1 size=$2
     shift 2
@@ -93,7 +95,90 @@ heif picture-2000x1500.heic 2000x1500
 heif picture-2000x1500.avif 2000x1500 -p speed=8
 heif picture-4000x3000.heic 4000x3000
 
+# A phone's 12 megapixels in one piece, HEIC and AVIF, and 48 in a grid of 512 × 512 tiles as a
+# phone writes it: picturecost's load beside heif-convert's on the same file.
+heif picture-4032x3024.heic 4032x3024
+heif picture-4032x3024.avif 4032x3024 -p speed=8
+grid=$folder/grid-8000x6000.heic
+if [[ ! -f $grid ]]; then
+    tiles=$(mktemp -d)
+    "$convert" "$base" -crop 512x512 +repage -background black -extent 512x512 "$tiles/tile-%03d.png"
+    for tile in "$tiles"/tile-*.png; do
+        heif-enc -q 60 -p preset=ultrafast "$tile" -o "${tile%.png}.heic" >/dev/null
+    done
+    python3 - "$grid" 8000 6000 "$tiles"/tile-*.heic <<'PY'
+import struct, sys
+def box(kind, data):
+    return struct.pack(">I", len(data) + 8) + kind + data
+def boxes(data, start, end):
+    while start + 8 <= end:
+        size = struct.unpack(">I", data[start:start + 4])[0]
+        yield data[start + 4:start + 8], start + 8, start + size
+        start += size
+out, width, height, names = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4:]
+coded, config = [], None
+for name in names:
+    data = open(name, "rb").read()
+    config = config or data[data.index(b"hvcC") - 4:][:struct.unpack(">I", data[data.index(b"hvcC") - 4:][:4])[0]]
+    for kind, start, end in boxes(data, 0, len(data)):
+        if kind == b"mdat":
+            coded.append(data[start:end])
+columns, rows = (width + 511) // 512, (height + 511) // 512
+assert len(coded) == columns * rows
+count = len(coded)
+ipco = box(b"ipco", config + box(b"ispe", struct.pack(">III", 0, 512, 512)) + box(b"ispe", struct.pack(">III", 0, width, height)))
+ipma = struct.pack(">II", 0, count + 1) + struct.pack(">HBB", 1, 1, 3)
+infe = box(b"infe", struct.pack(">IHH", 0x02000000, 1, 0) + b"grid\0")
+for item in range(2, count + 2):
+    ipma += struct.pack(">HBBB", item, 2, 0x81, 2)
+    infe += box(b"infe", struct.pack(">IHH", 0x02000001, item, 0) + b"hvc1\0")
+description = struct.pack(">BBBBHH", 0, 0, rows - 1, columns - 1, width, height)
+dimg = box(b"dimg", struct.pack(">HH", 1, count) + b"".join(struct.pack(">H", i) for i in range(2, count + 2)))
+def meta(start):
+    locations = struct.pack(">IBBH", 0x01000000, 0x44, 0, count + 1) + struct.pack(">HHHHII", 1, 1, 0, 1, 0, len(description))
+    at = start
+    for item, data in enumerate(coded, 2):
+        locations += struct.pack(">HHHHII", item, 0, 0, 1, at, len(data))
+        at += len(data)
+    return box(b"meta", struct.pack(">I", 0) + box(b"hdlr", bytes(8) + b"pict" + bytes(13))
+        + box(b"pitm", struct.pack(">IH", 0, 1)) + box(b"iinf", struct.pack(">IH", 0, count + 1) + infe)
+        + box(b"iref", struct.pack(">I", 0) + dimg) + box(b"iprp", ipco + box(b"ipma", ipma))
+        + box(b"idat", description) + box(b"iloc", locations))
+head = box(b"ftyp", b"heic" + bytes(4) + b"mif1heic")
+start = len(head) + len(meta(0)) + 8
+open(out, "wb").write(head + meta(start) + box(b"mdat", b"".join(coded)))
+PY
+    rm -r "$tiles"
+fi
+picturecost=${PICTURECOST:-}
+if [[ -z $picturecost ]]; then
+    cmake --build "$build" -j2 --target picturecost >/dev/null
+    picturecost=$build/tests/picture/picturecost
+fi
+heifRows() {
+    echo "| picture | file | load: processor time, peak memory added, left resident | heif-convert: processor time, peak memory |"
+    echo "|---|---|---|---|"
+    heif-enc -q 60 "$folder/picture-2000x1500.png" -o "$folder/warm.heic" >/dev/null
+    heif-enc -q 60 -A -p speed=8 "$folder/picture-2000x1500.png" -o "$folder/warm.avif" >/dev/null
+    for name in picture-4032x3024.heic picture-4032x3024.avif grid-8000x6000.heic; do
+        read -r cpu _ added outcome _ left < <("$picturecost" "$folder/$name" "$folder/warm.${name##*.}")
+        read -r user system peak < <(/usr/bin/time -f "%U %S %M" heif-convert "$folder/$name" \
+            "$folder/converted.y4m" 2>&1 >/dev/null | tail -n 1)
+        echo "| $name | $(($(stat -c %s "$folder/$name") >> 10)) KiB | $outcome: $cpu ms, $((added >> 10)) MiB," \
+            "$left KiB | $(python3 -c "print(round(($user + $system) * 1000))") ms, $((peak >> 10)) MiB |"
+    done
+    rm -f "$folder/converted.y4m"
+}
+
 out="$here/results/pictures-$label.md"
+if [[ -n ${HEIF_ONLY:-} ]]; then
+    {
+        echo "# HEIF loads, $label ($(date -u +%Y-%m-%d), $(nproc) cores, shown at 321 × 241)"
+        echo
+        heifRows
+    } | tee "$here/results/heif-$label.md"
+    exit 0
+fi
 {
     echo "# Picture loads, $label ($(date -u +%Y-%m-%d), $(nproc) cores, Release, shown at 321 × 241)"
     echo
@@ -116,4 +201,6 @@ print(f"| {name} | {size / 2**20:.1f} MiB | {statistics.median(times):.0f} ms | 
       f"{', '.join(f'{t:.0f}' for t in times)} | {result['added_kib'] / 1024:.1f} MiB |")
 PY
     done
+    echo
+    heifRows
 } | tee "$out"

@@ -25,7 +25,11 @@ struct HeifItem {
 };
 
 // What the boxes of a HEIF file (HEIC or AVIF) say of its main picture, read before any decoder
-// is given the file.
+// is given the file. libheif crops, turns and mirrors every picture but a grid, whose tiles are
+// walked here and decoded a row of them at a time: libheif 1.15 decodes a grid whole, and
+// heif-convert peaks at 694 MiB for a phone's 48 megapixels in tiles of 512 where this takes 41
+// (bench/results/heif-photographs.md). libheif 1.19's decoding of one tile at a time
+// (heif_image_handle_decode_image_tile) would let this walk go.
 struct HeifLayout {
     // Whether the file begins with a HEIF file type box of a brand this program reads.
     bool isHeif = false;
