@@ -112,18 +112,6 @@ protected:
         painter.drawLine(glyph.bottomLeft(), glyph.topRight());
     }
 
-    void enterEvent(QEnterEvent* event) override
-    {
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-
-    void leaveEvent(QEvent* event) override
-    {
-        update();
-        QAbstractButton::leaveEvent(event);
-    }
-
 private:
     const Glyph m_glyph;
     QColor m_ink;

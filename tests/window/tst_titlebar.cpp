@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QWindow>
 
@@ -310,6 +312,35 @@ private Q_SLOTS:
         QCOMPARE(iconPixels(292, 322) > 0, direction == Qt::RightToLeft);
         QTest::mouseClick(bar.bar->childAt(bar.bar->closeButton()->geometry().center()), Qt::LeftButton);
         QVERIFY(!bar.window.isVisible());
+    }
+
+    // A button shows the pointer over it and a press on it: a shade behind its glyph, deeper while
+    // pressed, gone once the pointer leaves.
+    void pointerFeedback()
+    {
+        BarWindow bar;
+        // A style that leaves the pointer's coming and going to the widget.
+        const std::unique_ptr<QStyle> plain(QStyleFactory::create(QStringLiteral("Windows")));
+        QVERIFY(plain);
+        bar.window.setStyle(plain.get());
+        bar.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar.window));
+        QAbstractButton* close = bar.bar->closeButton();
+        const QPoint corner = close->geometry().topLeft() + QPoint(1, 1);
+        const auto shade = [&] { return shown(bar.window).pixelColor(corner); };
+        QCOMPARE(shade(), bar.background());
+
+        QTest::mouseMove(&bar.window, close->geometry().center() + QPoint(0, 1));
+        QTRY_VERIFY(shade() != bar.background());
+        const QColor hovered = shade();
+        QTest::mousePress(close, Qt::LeftButton, {}, QPoint(2, 2));
+        QTRY_VERIFY(shade() != hovered && shade() != bar.background());
+        QVERIFY(contrast(shade(), bar.background()) > contrast(hovered, bar.background()));
+        // Let go off the button: nothing runs.
+        QTest::mouseRelease(close, Qt::LeftButton, {}, QPoint(-60, 2));
+        QTest::mouseMove(&bar.window, QPoint(150, 100));
+        QTRY_COMPARE(shade(), bar.background());
+        QVERIFY(bar.window.isVisible());
     }
 
     void buttonsFromEveryInput_data()
