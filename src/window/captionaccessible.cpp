@@ -5,8 +5,31 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+// Screen readers speak the new name of the object that has the keyboard, but not of a label, whose
+// name they take for noise, nor a label's new text that no key typed; and Orca 43 speaks no new
+// name that Qt 6.4 sends, which carries the object and not the name. What it speaks is the object
+// again when the value of the object that has the keyboard changes. So the time is a status bar,
+// which a reader speaks by its name, with the digits it shows as its value.
+bool isTime(const CaptionLabel* caption)
+{
+    return caption->part() == WindowPart::Time;
+}
+
+int digitsOf(const QString& text)
+{
+    int digits = 0;
+    for (const QChar letter : text)
+        if (letter.isDigit())
+            digits = digits * 10 + letter.digitValue();
+    return digits;
+}
+
+} // namespace
+
 CaptionAccessible::CaptionAccessible(CaptionLabel* caption)
-    : PartAccessible(caption, QAccessible::StaticText)
+    : PartAccessible(caption, isTime(caption) ? QAccessible::StatusBar : QAccessible::StaticText)
 {
 }
 
@@ -24,6 +47,8 @@ void* CaptionAccessible::interface_cast(QAccessible::InterfaceType type)
 {
     if (type == QAccessible::TextInterface)
         return static_cast<QAccessibleTextInterface*>(this);
+    if (type == QAccessible::ValueInterface && isTime(caption()))
+        return static_cast<QAccessibleValueInterface*>(this);
     return PartAccessible::interface_cast(type);
 }
 
@@ -104,6 +129,30 @@ QString CaptionAccessible::attributes(int offset, int* startOffset, int* endOffs
     return QString();
 }
 
+QVariant CaptionAccessible::currentValue() const
+{
+    return digitsOf(shown());
+}
+
+void CaptionAccessible::setCurrentValue(const QVariant&)
+{
+}
+
+QVariant CaptionAccessible::maximumValue() const
+{
+    return 2359;
+}
+
+QVariant CaptionAccessible::minimumValue() const
+{
+    return 0;
+}
+
+QVariant CaptionAccessible::minimumStepSize() const
+{
+    return 1;
+}
+
 namespace {
 
 QAccessible::UpdateHandler updateHandler = nullptr;
@@ -123,10 +172,15 @@ void CaptionAccessible::textChanged(CaptionLabel* caption, const QString& oldTex
     };
     QAccessibleEvent named(caption, QAccessible::NameChanged);
     send(&named);
-    // A screen reader speaks a text's change, not a name's: the whole text is replaced, so that it
-    // says the new time rather than the one digit that changed.
+    // For readers that follow text: the whole text is replaced, so that one says the new time
+    // rather than the one digit that changed.
     QAccessibleTextUpdateEvent replaced(caption, 0, oldText, caption->text());
     send(&replaced);
+    if (isTime(caption)) {
+        // What Orca speaks, for the time that has the keyboard.
+        QAccessibleValueChangeEvent value(caption, digitsOf(caption->text()));
+        send(&value);
+    }
 }
 
 QAccessible::UpdateHandler CaptionAccessible::installUpdateHandler(QAccessible::UpdateHandler handler)

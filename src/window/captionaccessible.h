@@ -4,9 +4,11 @@
 
 class CaptionLabel;
 
-// A caption as assistive technology reads it: a label named by the text it shows, whose text can
-// be read letter by letter.
-class CaptionAccessible : public PartAccessible, public QAccessibleTextInterface {
+// A caption as assistive technology reads it: a label named by the text it shows, the time a
+// status bar whose value is its digits, whose text can be read letter by letter.
+class CaptionAccessible : public PartAccessible,
+                          public QAccessibleTextInterface,
+                          public QAccessibleValueInterface {
 public:
     explicit CaptionAccessible(CaptionLabel* caption);
 
@@ -28,8 +30,15 @@ public:
     void scrollToSubstring(int startIndex, int endIndex) override;
     QString attributes(int offset, int* startOffset, int* endOffset) const override;
 
+    // The time's digits read as one number, hhmm; the value cannot be set.
+    QVariant currentValue() const override;
+    void setCurrentValue(const QVariant& value) override;
+    QVariant maximumValue() const override;
+    QVariant minimumValue() const override;
+    QVariant minimumStepSize() const override;
+
     // Tells a listening screen reader that the caption shows another text in place of oldText:
-    // its name changed, and its text was replaced.
+    // its name changed, and its text was replaced; the time's value changed.
     static void textChanged(CaptionLabel* caption, const QString& oldText);
 
     // Takes the captions' change events instead of Qt's accessibility, which passes events on

@@ -1,14 +1,16 @@
 """What a screen reader finds of the running clock through AT-SPI.
 
-Usage: accessibility.py PID SECONDS DATE... [--minute] [--act]
+Usage: accessibility.py PID SECONDS DATE... [--shift=SECONDS] [--minute=TURNS] [--act]
 Finds the application of the process PID within SECONDS and checks its window, which holds the
 time, the date and the photograph in that order (the order of the Tab key), each named and
 described by what its action does, and the captions' text; the date caption must read one of the
-DATEs. With --minute it also waits, up to 70 seconds, for the time caption to announce the next
-minute, once, both as a new name and as a new text. With --act it runs each part's action, sees
-its dialog open and cancels it, all through AT-SPI.
+DATEs. With --minute it also listens, with the keyboard on the time, through the next TURNS
+minute turns: each must be announced once in the way Orca speaks it, as a new name and as a new
+text, and nothing in between. With --act it runs each part's action, sees its dialog open and
+cancels it, all through AT-SPI. The clock's time is the reader's shifted by --shift seconds.
 """
 
+import datetime
 import re
 import sys
 import time
@@ -18,7 +20,12 @@ from gi.repository import GLib
 
 TIME = re.compile(r"^(AM|PM) \d\d:\d\d$")
 # The window's parts in the order Tab visits them, and the role of each.
-PARTS = [("time", pyatspi.ROLE_LABEL), ("date", pyatspi.ROLE_LABEL), ("photograph", pyatspi.ROLE_IMAGE)]
+PARTS = [("time", pyatspi.ROLE_STATUS_BAR), ("date", pyatspi.ROLE_LABEL), ("photograph", pyatspi.ROLE_IMAGE)]
+# What Orca 43 speaks when the object that has the keyboard changes by itself: not its new name,
+# which Qt 6.4 sends as the object itself, nor a text that no key typed, but the object again,
+# as it speaks it with the keyboard on it, when its value changes. Of these roles it then speaks
+# the name; of a label, nothing.
+SPOKEN_BY_NAME = {pyatspi.ROLE_STATUS_BAR}
 
 
 def fail(message):
@@ -130,49 +137,85 @@ def act(application, window, parts, seconds):
         print(f"{what}: the \"{title}\" dialog opened and was cancelled")
 
 
+# Seconds the clock's time is shifted from the reader's, as libfaketime shifts it.
+SHIFT = next((int(a.split("=", 1)[1]) for a in sys.argv if a.startswith("--shift=")), 0)
+
+
 def clock_time():
     """The time as the caption should read it, in the zone of the TZ variable."""
-    return time.strftime("%p %I:%M")
+    return time.strftime("%p %I:%M", time.localtime(time.time() + SHIFT))
 
 
-def wait_for_next_minute(time_caption, date_caption, first):
-    """Listens as a screen reader does for the captions' new names and texts, from the next
-    minute's change until two seconds later: twenty ticks that must not announce it again. The
-    time's new text comes as one change: the old text removed and the new one inserted."""
+def minute_after(shown):
+    """The time caption's text a minute after it read shown, "AM 11:59" -> "PM 12:00"."""
+    moment = datetime.datetime.strptime(shown, "%p %I:%M") + datetime.timedelta(minutes=1)
+    return moment.strftime("%p %I:%M")
+
+
+def listen_through_turns(time_caption, date_caption, first, turns):
+    """Listens as Orca 43 does, with the keyboard on the time, from now until two seconds after
+    the TURNS-th minute turn: each turn must be spoken once, and nothing between the turns or
+    after the last one. Orca speaks the time again when its value changes to another while it has
+    the keyboard. Each turn must also come once as a new name, and once as a new text: the old
+    text removed, the new one inserted."""
+    if not time_caption.getState().contains(pyatspi.STATE_FOCUSED):
+        fail("expected the time caption to have the keyboard when the clock starts")
+    if time_caption.getRole() not in SPOKEN_BY_NAME:
+        fail(f"expected the time caption in a role that a screen reader speaks by its name; it is {time_caption.getRoleName()}")
+    try:
+        value = time_caption.queryValue()
+    except NotImplementedError:
+        fail("expected the time caption to have a value, whose change a screen reader speaks")
+    last = [value.currentValue]
+    spoken = []
     names = []
     texts = []
 
-    def heard_first():
-        if len(names) + len(texts) == 1:
-            GLib.timeout_add_seconds(2, pyatspi.Registry.stop)
+    def on_value(event):
+        if event.source != time_caption:
+            return
+        current = event.source.queryValue().currentValue
+        if event.source.getState().contains(pyatspi.STATE_FOCUSED) and current != last[0]:
+            spoken.append((event.source.name, clock_time()))
+            if len(spoken) == turns:
+                GLib.timeout_add_seconds(2, pyatspi.Registry.stop)
+        last[0] = current
 
     def on_name(event):
         if event.source in (time_caption, date_caption):
-            names.append((event.source == time_caption, event.source.name, clock_time()))
-            heard_first()
+            names.append((event.source == time_caption, event.source.name))
 
     def on_text(event):
         if event.source in (time_caption, date_caption):
             texts.append((event.source == time_caption, event.type.minor, event.detail1, event.any_data))
-            heard_first()
 
+    pyatspi.Registry.registerEventListener(on_value, "object:property-change:accessible-value")
     pyatspi.Registry.registerEventListener(on_name, "object:property-change:accessible-name")
     pyatspi.Registry.registerEventListener(on_text, "object:text-changed")
-    GLib.timeout_add_seconds(70, pyatspi.Registry.stop)
+    GLib.timeout_add_seconds(62 * turns + 5, pyatspi.Registry.stop)
     pyatspi.Registry.start()
-    if not names and not texts:
-        fail(f"expected the time caption to announce the next minute within 70s; it still reads {time_caption.name!r}")
-    if not names:
-        fail(f"expected the time caption to announce its new name; heard only text changes {texts}")
-    is_time, name, now = names[0]
-    if not is_time or name != now or name == first:
-        fail(f"expected the time caption to announce {now!r} after {first!r}; heard {names}")
-    if len(names) != 1:
-        fail(f"expected one name announcement for the minute's change; heard {names}")
-    expected = [(True, "delete", 0, first), (True, "insert", 0, name)]
-    if texts != expected:
-        fail(f"expected the time caption's text to change once, {expected}; heard {texts}")
-    print(f"heard the time change from {first!r} to {name!r}, once as a name and once as a text")
+    expected = []
+    shown = first
+    for _ in range(turns):
+        expected.append(minute_after(shown))
+        shown = expected[-1]
+    heard = [name for name, _ in spoken]
+    if heard != expected:
+        fail(f"expected the time caption to be spoken as {expected}, once each, after {first!r}; it was spoken"
+             f" {spoken} (what, at the reader's clock)")
+    for name, now in spoken:
+        if name != now:
+            fail(f"expected each minute spoken as it turns; {name!r} was spoken at {now!r}")
+    if names != [(True, name) for name in expected]:
+        fail(f"expected one name announcement of the time a turn, {expected}; heard {names}")
+    changes = []
+    shown = first
+    for name in expected:
+        changes += [(True, "delete", 0, shown), (True, "insert", 0, name)]
+        shown = name
+    if texts != changes:
+        fail(f"expected the time caption's text to change once a turn, {changes}; heard {texts}")
+    print(f"heard the time turn from {first!r} through {expected}, each spoken once and nothing between")
 
 
 def main():
@@ -207,8 +250,9 @@ def main():
     text = date_caption.queryText()
     if text.getText(0, -1) != date_caption.name or text.characterCount != len(date_caption.name):
         fail(f"expected the date caption's text to read {date_caption.name!r}; it reads {text.getText(0, -1)!r}")
-    if "--minute" in sys.argv:
-        wait_for_next_minute(time_caption, date_caption, name)
+    turns = [int(a.split("=", 1)[1]) for a in sys.argv if a.startswith("--minute=")]
+    if turns:
+        listen_through_turns(time_caption, date_caption, name, turns[0])
     if "--act" in sys.argv:
         act(application, window, [("time", time_caption, "Select Color"), ("date", date_caption, "Select Font"),
                                   ("photograph", photograph, "Open")], seconds)

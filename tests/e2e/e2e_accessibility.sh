@@ -1,9 +1,10 @@
 #!/bin/bash
 # What a screen reader learns of the clock through AT-SPI: a frame named "Sorvane" holding the
 # time and the date as labels and the photograph as an image, in the order of the Tab key, each
-# named and described by what its action does, and the time caption announcing the next minute as
-# a new name and a new text, once; and what it can do: each part's action opens its dialog. Runs
-# on a D-Bus session of its own.
+# named and described by what its action does, and the time caption, which has the keyboard,
+# announcing each of the next two minutes as a new name a screen reader speaks and a new text,
+# once, and nothing in between; and what it can do: each part's action opens its dialog. Runs on
+# a D-Bus session of its own.
 # Usage: e2e_accessibility.sh SORVANE_BINARY ARTIFACT_FOLDER
 
 if [ -z "${SORVANE_E2E_OWN_BUS:-}" ]; then
@@ -32,18 +33,35 @@ dbus-send --session --print-reply --reply-timeout=$((WAIT_SECONDS * 1000)) --des
 # Qt otherwise exposes its objects only once the desktop says a screen reader runs.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-# read_clock ZONE LOCALE DATE_FORMAT [--minute]: starts the clock under the zone and locale and
-# has the reader check it; the date caption must read the day in the format, as date(1) writes it.
+# read_clock ZONE LOCALE DATE_FORMAT [--minute=TURNS] [--act]: starts the clock under the zone
+# and locale and has the reader check it; the date caption must read the day in the format, as
+# date(1) writes it. For the minute's turns the clock runs fifteen seconds before a minute's turn,
+# shifted by libfaketime, and the reader is told the shift.
 read_clock() {
     local zone=$1 locale=$2 format=$3
     shift 3
     log "reading the clock under $locale in $zone $*"
     export TZ=$zone LC_ALL=$locale LANG=$locale
+    local fake=() library shift_seconds=0
+    if [[ " $* " == *" --minute="* ]]; then
+        if [ -n "${SORVANE_SANITIZED:-}" ]; then
+            # libfaketime cannot be preloaded into a sanitized clock: one turn, at its real time.
+            set -- "${@/#--minute=*/--minute=1}"
+        else
+            library=$(find /usr/lib /usr/lib64 -path '*faketime/libfaketimeMT.so.1' 2>/dev/null | head -n 1)
+            [ -n "$library" ] || fail "missing libfaketime (tools/install-deps.sh installs the faketime package)"
+            shift_seconds=$((45 - $(date +%s) % 60))
+            fake=(env LD_PRELOAD="$library" FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME="$(printf '%+d' "$shift_seconds")")
+        fi
+    fi
     local before after
-    before=$(date +"$format")
-    start_clock "$(new_program_folder)"
-    after=$(date +"$format")
-    timeout $((WAIT_SECONDS * 2 + 90)) "$PYTHON" "$READER" "$CLOCK_PID" "$WAIT_SECONDS" "$before" "$after" "$@" \
+    before=$("${fake[@]}" date +"$format")
+    start_clock "$(new_program_folder)" "${fake[@]}"
+    after=$("${fake[@]}" date +"$format")
+    focus_window "$CLOCK_WINDOW"
+    # The reader is told the shift rather than shifted: libfaketime fails Python's sleep.
+    timeout $((WAIT_SECONDS * 2 + 150)) "$PYTHON" "$READER" "$CLOCK_PID" "$WAIT_SECONDS" "$before" "$after" \
+        --shift="$shift_seconds" "$@" \
         >"$ARTIFACTS/reader-$locale.log" 2>&1 \
         || fail "the screen reader's view is wrong under $locale in $zone: $(tail -n 20 "$ARTIFACTS/reader-$locale.log")"
     sed "s/^/[$TEST_NAME] /" "$ARTIFACTS/reader-$locale.log"
@@ -51,6 +69,6 @@ read_clock() {
     expect_exit 0 "the close"
 }
 
-read_clock Asia/Tokyo C.UTF-8 '%Y-%m-%d %A' --minute --act
+read_clock Asia/Tokyo C.UTF-8 '%Y-%m-%d %A' --minute=2 --act
 read_clock America/St_Johns ja_JP.UTF-8 '%Y/%m/%d %A'
 log "passed"

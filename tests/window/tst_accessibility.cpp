@@ -24,6 +24,8 @@ QString nameOf(QObject* object)
 
 // The objects whose name changes a screen reader was told of, in order.
 QList<QObject*> nameChanges;
+// The value each value change of the time announced.
+QList<QVariant> valueChanges;
 
 // A change of an object's text that a screen reader was told of.
 struct TextChange {
@@ -38,6 +40,8 @@ void noteChange(QAccessibleEvent* event)
 {
     if (event->type() == QAccessible::NameChanged)
         nameChanges << event->object();
+    if (event->type() == QAccessible::ValueChanged)
+        valueChanges << static_cast<QAccessibleValueChangeEvent*>(event)->value();
     if (event->type() == QAccessible::TextUpdated) {
         const auto* update = static_cast<QAccessibleTextUpdateEvent*>(event);
         textChanges.append(
@@ -66,7 +70,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("japanese");
         QTest::newRow("window") << QStringLiteral("Form1") << QAccessible::Window << QString() << QString();
-        QTest::newRow("time") << QStringLiteral("Label1") << QAccessible::StaticText
+        QTest::newRow("time") << QStringLiteral("Label1") << QAccessible::StatusBar
                               << QStringLiteral("Choose the colour of the time and the date")
                               << QStringLiteral("時刻と日付の色を選びます");
         QTest::newRow("date") << QStringLiteral("Label2") << QAccessible::StaticText
@@ -200,9 +204,11 @@ private Q_SLOTS:
         reads = 0;
         nameChanges.clear();
         textChanges.clear();
+        valueChanges.clear();
         CaptionAccessible::installUpdateHandler(noteChange);
         const auto restore = qScopeGuard([] { CaptionAccessible::installUpdateHandler(nullptr); });
         QStringList shown { window.state().Label1.Caption };
+        const QVariant firstValue = accessibleOf(window.label1())->valueInterface()->currentValue();
         for (const int second : seconds) {
             now = minute + second;
             window.tick();
@@ -221,9 +227,46 @@ private Q_SLOTS:
             QCOMPARE(textChanges[change].removed, shown[change]);
             QCOMPARE(textChanges[change].inserted, shown[change + 1]);
         }
+        // Orca speaks the time that has the keyboard when its value changes: once a new minute,
+        // each value another than the one before and the one the time then gives.
+        QCOMPARE(valueChanges.size(), timeChanges);
+        for (int change = 0; change < valueChanges.size(); ++change)
+            QVERIFY(valueChanges[change] != (change ? valueChanges[change - 1] : firstValue));
+        if (timeChanges)
+            QCOMPARE(valueChanges.last(), accessibleOf(window.label1())->valueInterface()->currentValue());
         // Every tick read the clock, and the caption shows the last tick's time.
         QCOMPARE(reads, seconds.size());
         QCOMPARE(window.state().Label1.Caption, timeText(QDateTime::fromSecsSinceEpoch(now).time(), locale));
+    }
+
+    // The time's value is the number its digits make, whatever digits the locale writes; the
+    // date has none.
+    void timeValueIsItsDigits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::newRow("afternoon") << QStringLiteral("PM 03:07") << 307;
+        QTest::newRow("noon") << QStringLiteral("PM 12:00") << 1200;
+        QTest::newRow("a minute past midnight") << QStringLiteral("AM 12:01") << 1201;
+        QTest::newRow("Japanese") << QStringLiteral("午後 11:59") << 1159;
+        QTest::newRow("Arabic-Indic digits") << QStringLiteral("م ٠٣:٠٧") << 307;
+        QTest::newRow("empty") << QString() << 0;
+    }
+
+    void timeValueIsItsDigits()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        installWindowAccessibility();
+        QWidget window;
+        auto* time = new CaptionLabel(&window, WindowPart::Time);
+        auto* date = new CaptionLabel(&window, WindowPart::Date);
+        time->setText(text);
+        date->setText(text);
+        QAccessibleValueInterface* timeValue = accessibleOf(time)->valueInterface();
+        QVERIFY(timeValue);
+        QCOMPARE(timeValue->currentValue().toInt(), value);
+        QCOMPARE(accessibleOf(date)->valueInterface(), nullptr);
     }
 
 private:
