@@ -13,7 +13,7 @@ def frames(path):
             header = file.readline()
             if not header:
                 return
-            _, width, height = header.split()
+            _, width, height, _ = header.split()
             yield int(width), file.read(int(width) * int(height) * 4)
 
 

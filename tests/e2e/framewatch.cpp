@@ -2,15 +2,16 @@
 //
 //   framewatch OUT STOPFILE LIMIT
 //
-// Writes every frame that differs from the one before to OUT, each as a header "FRAME W H\n" and
-// its pixels as 32-bit words in the server's order, until STOPFILE exists or LIMIT frames were
-// taken. OUT.started is made once the first frame is written, so the caller knows the frames go
-// back to before what it launches next.
+// Writes every frame that differs from the one before to OUT, each as a header "FRAME W H MS\n",
+// MS the monotonic clock's milliseconds when the frame was asked for, and its pixels as 32-bit words in the
+// server's order, until STOPFILE exists or LIMIT frames were taken. OUT.started is made once the first frame
+// is written, so the caller knows the frames go back to before what it launches next.
 #include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -32,6 +33,8 @@ int main(int argc, char** argv)
     unsigned char* previous = nullptr;
     int length = 0;
     for (long taken = 0; taken < limit && access(argv[2], F_OK) != 0; ++taken) {
+        timespec asked {};
+        clock_gettime(CLOCK_MONOTONIC, &asked);
         xcb_get_image_reply_t* image = xcb_get_image_reply(connection,
             xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, screen->width_in_pixels,
                 screen->height_in_pixels, ~0u),
@@ -41,7 +44,8 @@ int main(int argc, char** argv)
         const unsigned char* data = xcb_get_image_data(image);
         const int size = xcb_get_image_data_length(image);
         if (!previous || size != length || memcmp(previous, data, size_t(size)) != 0) {
-            fprintf(out, "FRAME %d %d\n", screen->width_in_pixels, screen->height_in_pixels);
+            fprintf(out, "FRAME %d %d %.3f\n", screen->width_in_pixels, screen->height_in_pixels,
+                double(asked.tv_sec) * 1000 + double(asked.tv_nsec) / 1e6);
             fwrite(data, 1, size_t(size), out);
             fflush(out);
             free(previous);
