@@ -9,27 +9,31 @@ namespace {
 
 // Screen readers speak the new name of the object that has the keyboard, but not of a label, whose
 // name they take for noise, nor a label's new text that no key typed; and Orca 43 speaks no new
-// name that Qt 6.4 sends, which carries the object and not the name. What it speaks is the object
-// again when the value of the object that has the keyboard changes. So the time is a status bar,
-// which a reader speaks by its name, with the digits it shows as its value.
-bool isTime(const CaptionLabel* caption)
+// name that Qt 6.4 sends, which carries the object and not the name, nor ever a label's
+// description. What it speaks is the object again when the value of the object that has the
+// keyboard changes. So a caption of the window is a status bar, which a reader speaks by its
+// name and describes, with the digits it shows as its value; one outside it is a label.
+bool isPart(const CaptionLabel* caption)
 {
-    return caption->part() == WindowPart::Time;
+    return caption->part().has_value();
 }
+
+// The largest number a caption's digits make: the last day a date can show.
+constexpr int largestValue = 99991231;
 
 int digitsOf(const QString& text)
 {
     int digits = 0;
     for (const QChar letter : text)
-        if (letter.isDigit())
+        if (letter.isDigit() && digits <= largestValue)
             digits = digits * 10 + letter.digitValue();
-    return digits;
+    return std::min(digits, largestValue);
 }
 
 } // namespace
 
 CaptionAccessible::CaptionAccessible(CaptionLabel* caption)
-    : PartAccessible(caption, isTime(caption) ? QAccessible::StatusBar : QAccessible::StaticText)
+    : PartAccessible(caption, isPart(caption) ? QAccessible::StatusBar : QAccessible::StaticText)
 {
 }
 
@@ -47,7 +51,7 @@ void* CaptionAccessible::interface_cast(QAccessible::InterfaceType type)
 {
     if (type == QAccessible::TextInterface)
         return static_cast<QAccessibleTextInterface*>(this);
-    if (type == QAccessible::ValueInterface && isTime(caption()))
+    if (type == QAccessible::ValueInterface && isPart(caption()))
         return static_cast<QAccessibleValueInterface*>(this);
     return PartAccessible::interface_cast(type);
 }
@@ -140,7 +144,7 @@ void CaptionAccessible::setCurrentValue(const QVariant&)
 
 QVariant CaptionAccessible::maximumValue() const
 {
-    return 2359;
+    return largestValue;
 }
 
 QVariant CaptionAccessible::minimumValue() const
@@ -176,8 +180,8 @@ void CaptionAccessible::textChanged(CaptionLabel* caption, const QString& oldTex
     // rather than the one digit that changed.
     QAccessibleTextUpdateEvent replaced(caption, 0, oldText, caption->text());
     send(&replaced);
-    if (isTime(caption)) {
-        // What Orca speaks, for the time that has the keyboard.
+    if (isPart(caption)) {
+        // What Orca speaks, for the caption that has the keyboard.
         QAccessibleValueChangeEvent value(caption, digitsOf(caption->text()));
         send(&value);
     }

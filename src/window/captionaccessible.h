@@ -4,8 +4,8 @@
 
 class CaptionLabel;
 
-// A caption as assistive technology reads it: a label named by the text it shows, the time a
-// status bar whose value is its digits, whose text can be read letter by letter.
+// A caption as assistive technology reads it: named by the text it shows, which can be read
+// letter by letter; a caption of the window is a status bar whose value is its digits.
 class CaptionAccessible : public PartAccessible,
                           public QAccessibleTextInterface,
                           public QAccessibleValueInterface {
@@ -30,7 +30,7 @@ public:
     void scrollToSubstring(int startIndex, int endIndex) override;
     QString attributes(int offset, int* startOffset, int* endOffset) const override;
 
-    // The time's digits read as one number, hhmm; the value cannot be set.
+    // The digits shown, read as one number; the value cannot be set.
     QVariant currentValue() const override;
     void setCurrentValue(const QVariant& value) override;
     QVariant maximumValue() const override;
@@ -38,7 +38,7 @@ public:
     QVariant minimumStepSize() const override;
 
     // Tells a listening screen reader that the caption shows another text in place of oldText:
-    // its name changed, and its text was replaced; the time's value changed.
+    // its name changed, and its text was replaced; a part's value changed.
     static void textChanged(CaptionLabel* caption, const QString& oldText);
 
     // Takes the captions' change events instead of Qt's accessibility, which passes events on

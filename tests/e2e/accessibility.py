@@ -20,12 +20,14 @@ from gi.repository import GLib
 
 TIME = re.compile(r"^(AM|PM) \d\d:\d\d$")
 # The window's parts in the order Tab visits them, and the role of each.
-PARTS = [("time", pyatspi.ROLE_STATUS_BAR), ("date", pyatspi.ROLE_LABEL), ("photograph", pyatspi.ROLE_IMAGE)]
+PARTS = [("time", pyatspi.ROLE_STATUS_BAR), ("date", pyatspi.ROLE_STATUS_BAR), ("photograph", pyatspi.ROLE_IMAGE)]
 # What Orca 43 speaks when the object that has the keyboard changes by itself: not its new name,
 # which Qt 6.4 sends as the object itself, nor a text that no key typed, but the object again,
 # as it speaks it with the keyboard on it, when its value changes. Of these roles it then speaks
 # the name; of a label, nothing.
 SPOKEN_BY_NAME = {pyatspi.ROLE_STATUS_BAR}
+# The roles whose description Orca 43 never speaks.
+UNDESCRIBED = {pyatspi.ROLE_LABEL}
 
 
 def fail(message):
@@ -59,6 +61,8 @@ def parts_of(window, tree):
     if roles != [role for _, role in PARTS]:
         fail(f"expected the window to hold {[what for what, _ in PARTS]} in that order; the tree is:\n{tree}")
     for (what, _), child in zip(PARTS, children):
+        if child.getRole() in UNDESCRIBED:
+            fail(f"expected the {what} in a role whose description a screen reader speaks; it is {child.getRoleName()}")
         action, index = press_action(child, what)
         if child.description != action.getDescription(index):
             fail(f"expected the {what} to be described by what its action does, {action.getDescription(index)!r};"

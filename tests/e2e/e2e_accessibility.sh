@@ -1,10 +1,10 @@
 #!/bin/bash
 # What a screen reader learns of the clock through AT-SPI: a frame named "Sorvane" holding the
-# time and the date as labels and the photograph as an image, in the order of the Tab key, each
-# named and described by what its action does, and the time caption, which has the keyboard,
-# announcing each of the next two minutes as a new name a screen reader speaks and a new text,
-# once, and nothing in between; and what it can do: each part's action opens its dialog. Runs on
-# a D-Bus session of its own.
+# time and the date as status bars and the photograph as an image, in the order of the Tab key,
+# each named and described by what its action does, and the time caption, which has the
+# keyboard, announcing each of the next two minutes once as Orca speaks it (a new value), as a
+# new name and as a new text, and nothing in between; and what it can do: each part's action
+# opens its dialog. Runs on a D-Bus session of its own.
 # Usage: e2e_accessibility.sh SORVANE_BINARY ARTIFACT_FOLDER
 
 if [ -z "${SORVANE_E2E_OWN_BUS:-}" ]; then

@@ -73,7 +73,7 @@ private Q_SLOTS:
         QTest::newRow("time") << QStringLiteral("Label1") << QAccessible::StatusBar
                               << QStringLiteral("Choose the colour of the time and the date")
                               << QStringLiteral("時刻と日付の色を選びます");
-        QTest::newRow("date") << QStringLiteral("Label2") << QAccessible::StaticText
+        QTest::newRow("date") << QStringLiteral("Label2") << QAccessible::StatusBar
                               << QStringLiteral("Choose the font of the time and the date")
                               << QStringLiteral("時刻と日付のフォントを選びます");
         QTest::newRow("photograph") << QStringLiteral("Image1") << QAccessible::Graphic
@@ -227,8 +227,8 @@ private Q_SLOTS:
             QCOMPARE(textChanges[change].removed, shown[change]);
             QCOMPARE(textChanges[change].inserted, shown[change + 1]);
         }
-        // Orca speaks the time that has the keyboard when its value changes: once a new minute,
-        // each value another than the one before and the one the time then gives.
+        // Orca speaks the caption that has the keyboard when its value changes: the time's once a
+        // new minute, each value another than the one before and the one the time then gives.
         QCOMPARE(valueChanges.size(), timeChanges);
         for (int change = 0; change < valueChanges.size(); ++change)
             QVERIFY(valueChanges[change] != (change ? valueChanges[change - 1] : firstValue));
@@ -239,34 +239,44 @@ private Q_SLOTS:
         QCOMPARE(window.state().Label1.Caption, timeText(QDateTime::fromSecsSinceEpoch(now).time(), locale));
     }
 
-    // The time's value is the number its digits make, whatever digits the locale writes; the
-    // date has none.
-    void timeValueIsItsDigits_data()
+    // A caption's value is the number its digits make, whatever digits the locale writes; a
+    // caption outside the window has none.
+    void captionValueIsItsDigits_data()
     {
+        QTest::addColumn<int>("part");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("value");
-        QTest::newRow("afternoon") << QStringLiteral("PM 03:07") << 307;
-        QTest::newRow("noon") << QStringLiteral("PM 12:00") << 1200;
-        QTest::newRow("a minute past midnight") << QStringLiteral("AM 12:01") << 1201;
-        QTest::newRow("Japanese") << QStringLiteral("午後 11:59") << 1159;
-        QTest::newRow("Arabic-Indic digits") << QStringLiteral("م ٠٣:٠٧") << 307;
-        QTest::newRow("empty") << QString() << 0;
+        const int time = int(WindowPart::Time);
+        const int date = int(WindowPart::Date);
+        QTest::newRow("afternoon") << time << QStringLiteral("PM 03:07") << 307;
+        QTest::newRow("noon") << time << QStringLiteral("PM 12:00") << 1200;
+        QTest::newRow("a minute past midnight") << time << QStringLiteral("AM 12:01") << 1201;
+        QTest::newRow("Japanese") << time << QStringLiteral("午後 11:59") << 1159;
+        QTest::newRow("Arabic-Indic digits") << time << QStringLiteral("م ٠٣:٠٧") << 307;
+        QTest::newRow("empty") << time << QString() << 0;
+        QTest::newRow("date") << date << QStringLiteral("2026/12/15 火曜日") << 20261215;
+        QTest::newRow("the last day") << date << QStringLiteral("9999-12-31 Friday") << 99991231;
+        QTest::newRow("more digits than a date has") << date << QStringLiteral("12345678901234") << 99991231;
     }
 
-    void timeValueIsItsDigits()
+    void captionValueIsItsDigits()
     {
+        QFETCH(int, part);
         QFETCH(QString, text);
         QFETCH(int, value);
         installWindowAccessibility();
         QWidget window;
-        auto* time = new CaptionLabel(&window, WindowPart::Time);
-        auto* date = new CaptionLabel(&window, WindowPart::Date);
-        time->setText(text);
-        date->setText(text);
-        QAccessibleValueInterface* timeValue = accessibleOf(time)->valueInterface();
-        QVERIFY(timeValue);
-        QCOMPARE(timeValue->currentValue().toInt(), value);
-        QCOMPARE(accessibleOf(date)->valueInterface(), nullptr);
+        auto* caption = new CaptionLabel(&window, WindowPart(part));
+        auto* outside = new CaptionLabel(&window);
+        caption->setText(text);
+        outside->setText(text);
+        QAccessibleValueInterface* digits = accessibleOf(caption)->valueInterface();
+        QVERIFY(digits);
+        QCOMPARE(digits->currentValue().toInt(), value);
+        QVERIFY(digits->currentValue().toInt() <= digits->maximumValue().toInt());
+        QCOMPARE(accessibleOf(caption)->role(), QAccessible::StatusBar);
+        QCOMPARE(accessibleOf(outside)->valueInterface(), nullptr);
+        QCOMPARE(accessibleOf(outside)->role(), QAccessible::StaticText);
     }
 
 private:
