@@ -25,6 +25,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -872,14 +873,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("warmUp");
+        QTest::addColumn<qint64>("mostLeftKib");
         const QImage picture = quarters(QSize(4032, 3024));
-        for (const auto& [name, format] : { std::pair("one-piece.heic", heif_compression_HEVC),
-                 std::pair("one-piece.avif", heif_compression_AV1) }) {
+        // The AV1 decoder keeps about a megabyte after its first picture this large, once: a second
+        // load of the same file leaves some 160 KiB. Without the memory given back, 38 MiB stay.
+        for (const auto& [name, format, mostLeft] :
+            { std::tuple("one-piece.heic", heif_compression_HEVC, qint64(1024)),
+                std::tuple("one-piece.avif", heif_compression_AV1, qint64(2048)) }) {
             writeBytes(path(name), heifEncoded(picture, Encoding(format)));
             // The same coding once before, so that its decoder's own pages count before the load.
             const QString warmUp = path(QStringLiteral("warm-") + QLatin1String(name));
             writeBytes(warmUp, heifEncoded(quarters(QSize(64, 48)), Encoding(format)));
-            QTest::newRow(name) << path(name) << warmUp;
+            QTest::newRow(name) << path(name) << warmUp << mostLeft;
         }
     }
 
@@ -887,12 +892,13 @@ private Q_SLOTS:
     {
         QFETCH(QString, file);
         QFETCH(QString, warmUp);
+        QFETCH(qint64, mostLeftKib);
         const Cost cost = costOf(file, warmUp);
         qInfo("%s", qPrintable(cost.report));
         QCOMPARE(cost.outcome, QStringLiteral("shown"));
 #ifndef SORVANE_SANITIZED
         // Sanitizers keep freed memory aside.
-        QVERIFY2(cost.residentKib < 1024, qPrintable(cost.report));
+        QVERIFY2(cost.residentKib < mostLeftKib, qPrintable(cost.report));
         QVERIFY2(cost.addedKib < 100 * 1024, qPrintable(cost.report));
 #endif
         const QImage shown = loadPicture(file, shownSize);
