@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -402,8 +403,8 @@ private Q_SLOTS:
     }
 
     // A dialog opened by one press, then the key pressed again inside it and held: the press
-    // answers the dialog, which closes, and its repeats, which then reach the part that opened
-    // it, open nothing more.
+    // answers the dialog (Space on its default button, which has the keyboard, as it is let go),
+    // which closes, and its repeats, which then reach the part that opened it, open nothing more.
     void heldKeyInTheDialogAnswersOnce_data()
     {
         QTest::addColumn<int>("tabs");
@@ -411,9 +412,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("marked");
         QTest::newRow("time, Return, repeats not marked") << 0 << int(Qt::Key_Return) << false;
         QTest::newRow("time, keypad Enter") << 0 << int(Qt::Key_Enter) << true;
+        QTest::newRow("time, Space, repeats not marked") << 0 << int(Qt::Key_Space) << false;
         QTest::newRow("date, keypad Enter, repeats not marked") << 1 << int(Qt::Key_Enter) << false;
         QTest::newRow("date, Return") << 1 << int(Qt::Key_Return) << true;
+        QTest::newRow("date, Space") << 1 << int(Qt::Key_Space) << true;
         QTest::newRow("photograph, Return, repeats not marked") << 2 << int(Qt::Key_Return) << false;
+        QTest::newRow("photograph, Space, repeats not marked") << 2 << int(Qt::Key_Space) << false;
     }
 
     void heldKeyInTheDialogAnswersOnce()
@@ -436,12 +440,16 @@ private Q_SLOTS:
         answerEachDialog([&](QDialog* dialog) {
             if (++shown > 1)
                 return;
+            if (key == Qt::Key_Space)
+                for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                    if (button->isDefault())
+                        button->setFocus();
             // The press that opened the dialog is let go, and the key is pressed again.
             sendKey(QEvent::KeyRelease, key, modifiers, false, 100);
             QPointer<QDialog> answered(dialog);
             sendKey(QEvent::KeyPress, key, modifiers, false, 1000);
-            accepted = answered && answered->result() == QDialog::Accepted && !answered->isVisible();
             hold(key, modifiers, marked, 1000, 3000);
+            accepted = answered && answered->result() == QDialog::Accepted && !answered->isVisible();
         });
         QTest::keyPress(QApplication::focusWidget(), Qt::Key(key), modifiers);
         QCOMPARE(shown, 1);
