@@ -509,6 +509,65 @@ QByteArray pieceFile(const CodedTile& coded, const QSize& size, const QList<QByt
     return fileType + meta(dataStart) + box("mdat", coded.data);
 }
 
+// An overlay of coded pictures on a canvas of the given size, each at its place, the first
+// undermost; the canvas is grey where none covers it.
+struct Layer {
+    CodedTile coded;
+    QSize size;
+    QPoint place;
+};
+
+QByteArray overlayFile(const QSize& canvas, const QList<Layer>& layers)
+{
+    const auto count = quint32(layers.size());
+    QByteArray container = box(
+        "ispe", number(0, 4) + number(quint32(canvas.width()), 4) + number(quint32(canvas.height()), 4));
+    QByteArray associations = number(count + 1, 4) + number(1, 2) + number(1, 1) + number(1, 1);
+    QByteArray infos = box("infe", number(0x02000000, 4) + number(1, 2) + number(0, 2) + "iovl" + '\0');
+    QByteArray references = number(1, 2) + number(count, 2);
+    // Its version and flags, the canvas's grey, its size, and each layer's place.
+    QByteArray description = number(0, 1) + number(0, 1) + number(0x8000, 2) + number(0x8000, 2)
+        + number(0x8000, 2) + number(0xFFFF, 2) + number(quint32(canvas.width()), 2)
+        + number(quint32(canvas.height()), 2);
+    QByteArray coded;
+    QList<quint32> offsets;
+    for (quint32 i = 0; i < count; ++i) {
+        const Layer& layer = layers[qsizetype(i)];
+        const quint32 item = i + 2;
+        const quint32 first = quint32(2 * i + 2);
+        container += layer.coded.configuration;
+        container += box("ispe",
+            number(0, 4) + number(quint32(layer.size.width()), 4) + number(quint32(layer.size.height()), 4));
+        associations += number(item, 2) + number(2, 1) + number(0x80 | first, 1) + number(first + 1, 1);
+        infos
+            += box("infe", number(0x02000001, 4) + number(item, 2) + number(0, 2) + layer.coded.type + '\0');
+        references += number(item, 2);
+        description += number(quint32(quint16(qint16(layer.place.x()))), 2)
+            + number(quint32(quint16(qint16(layer.place.y()))), 2);
+        offsets.append(quint32(coded.size()));
+        coded += layer.coded.data;
+    }
+    const QByteArray fileType = box("ftyp", QByteArray("heic") + number(0, 4) + "mif1heic");
+    const auto meta = [&](quint32 dataStart) {
+        QByteArray locations = number(0x01000000, 4) + number(0x44, 1) + number(0, 1) + number(count + 1, 2);
+        locations += number(1, 2) + number(1, 2) + number(0, 2) + number(1, 2) + number(0, 4)
+            + number(quint32(description.size()), 4);
+        for (quint32 i = 0; i < count; ++i)
+            locations += number(i + 2, 2) + number(0, 2) + number(0, 2) + number(1, 2)
+                + number(dataStart + offsets[qsizetype(i)], 4)
+                + number(quint32(layers[qsizetype(i)].coded.data.size()), 4);
+        return box("meta",
+            number(0, 4) + box("hdlr", number(0, 8) + "pict" + QByteArray(13, '\0'))
+                + box("pitm", number(0, 4) + number(1, 2))
+                + box("iinf", number(0, 4) + number(count + 1, 2) + infos)
+                + box("iref", number(0, 4) + box("dimg", references))
+                + box("iprp", box("ipco", container) + box("ipma", number(0, 4) + associations))
+                + box("idat", description) + box("iloc", locations));
+    };
+    const quint32 dataStart = quint32(fileType.size() + meta(0).size() + 8);
+    return fileType + meta(dataStart) + box("mdat", coded);
+}
+
 // A clean aperture box that crops a picture of the given size to the rectangle.
 QByteArray cropBox(const QSize& whole, const QRect& crop)
 {
@@ -922,6 +981,10 @@ private Q_SLOTS:
             QTest::addRow("%s cropped, then turned", name) << pieceFile(coded, scene.size(),
                 { cropBox(scene.size(), QRect(40, 10, 100, 90)), box("irot", number(1, 1)) });
         }
+        // An overlay whose upper layer is far larger than its canvas, and hangs over its edges.
+        QTest::newRow("an overlay with a layer larger than it") << overlayFile(QSize(160, 120),
+            { Layer { codedTile(scenery(QSize(160, 120))), QSize(160, 120), QPoint(0, 0) },
+                Layer { codedTile(quarters(QSize(480, 320))), QSize(480, 320), QPoint(-200, -150) } });
         // A small main picture beside a layer far larger than it.
         QTest::newRow("a main picture beside a larger one")
             << layeredFile({ scenery(QSize(64, 48)), quarters(QSize(480, 320)) }, 0);
@@ -933,7 +996,12 @@ private Q_SLOTS:
         writeBytes(path("library.heif"), bytes);
         const QImage libraryShows = decodedByLibheif(bytes);
         const QSize size(libraryShows.width() * 3 / 4, libraryShows.height() * 3 / 4);
-        const QImage shown = loadPicture(path("library.heif"), size);
+        QImage shown;
+        try {
+            shown = loadPicture(path("library.heif"), size);
+        } catch (const Failure& failure) {
+            QFAIL(qPrintable(failure.description()));
+        }
         const QImage expected = libraryShows.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QCOMPARE(shown.size(), expected.size());
         const double difference = meanDifference(shown, expected);
