@@ -323,11 +323,10 @@ struct Decoded {
     }
 };
 
-// Decodes the item in the planes it is coded in: RGB would take twice the memory of 4:2:0. The
-// turn is made at the size shown. Planes of a given chroma (as HeifLayout numbers them) come as a
-// compact copy; without one (-1), as the decoder made them, which takes less at the peak for one
-// large picture of more than 8 bits. The picture may be of its size or, as some writers give it,
-// turned.
+// Decodes the item, cropped and turned by libheif. Without a chroma (-1), libheif 1.15 gives
+// colours in RGB planes by the file's own matrix and grey as coded; planes of a given chroma (as
+// HeifLayout numbers them) come in BT.601's matrix of the full range, whatever the file names.
+// The picture may be of its size or, as some writers give it, turned.
 Decoded decode(heif_image_handle* handle, int chroma, const QSize& size)
 {
     const Owned<heif_decoding_options> options(heif_decoding_options_alloc());
