@@ -8,13 +8,6 @@
         <translation>الاستخدام: %1 [خيارات]</translation>
     </message>
     <message>
-        <source>Qt&apos;s standard options are accepted as well, such as -platform NAME,
--display DISPLAY and -style STYLE. Other arguments are ignored with a warning.</source>
-        <extracomment>Qt&apos;s options and their arguments in capitals stay as they are.</extracomment>
-        <translation>تُقبل أيضًا خيارات Qt القياسية، مثل -platform NAME
-و -display DISPLAY و -style STYLE. وتُتجاهل الوسائط الأخرى مع تحذير.</translation>
-    </message>
-    <message>
         <source>A desktop clock over a photograph.</source>
         <translation>ساعة سطح مكتب فوق صورة.</translation>
     </message>
@@ -27,14 +20,28 @@
         <translation>يعرض الإصدار ثم يخرج.</translation>
     </message>
     <message>
-        <source>%1: ignoring %2 (%1 --help lists the options)</source>
-        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores.</extracomment>
-        <translation>%1: تم تجاهل %2 (يعرض %1 --help الخيارات)</translation>
-    </message>
-    <message>
         <source>%1: cannot write to standard output</source>
         <extracomment>%1 is the program&apos;s name.</extracomment>
         <translation>%1: تتعذّر الكتابة إلى المخرجات القياسية</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s standard options are accepted as well, such as %1,
+%2 and %3. Other arguments are ignored with a warning.</source>
+        <extracomment>%1, %2 and %3 are Qt&apos;s options with their arguments, as typed.</extracomment>
+        <translation>تُقبل أيضًا خيارات Qt القياسية، مثل %1
+و %2 و %3. وتُتجاهل الوسائط الأخرى مع تحذير.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: ignoring %2 (%3 lists the options)</source>
+        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores, %3 the command that lists the options.</extracomment>
+        <translation>
+            <numerusform>%1: تم تجاهل الوسائط %2 (يعرض %3 الخيارات)</numerusform>
+            <numerusform>%1: تم تجاهل الوسيط %2 (يعرض %3 الخيارات)</numerusform>
+            <numerusform>%1: تم تجاهل الوسيطين %2 (يعرض %3 الخيارات)</numerusform>
+            <numerusform>%1: تم تجاهل الوسائط %2 (يعرض %3 الخيارات)</numerusform>
+            <numerusform>%1: تم تجاهل الوسائط %2 (يعرض %3 الخيارات)</numerusform>
+            <numerusform>%1: تم تجاهل الوسائط %2 (يعرض %3 الخيارات)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -43,6 +50,13 @@
         <source>Cannot save the settings to %1.</source>
         <extracomment>%1 is the settings file&apos;s path; the save failed for a reason the program cannot name.</extracomment>
         <translation>تعذّر حفظ الإعدادات في %1.</translation>
+    </message>
+</context>
+<context>
+    <name>QCommandLineParser</name>
+    <message>
+        <source>Options:</source>
+        <translation>خيارات:</translation>
     </message>
 </context>
 <context>
@@ -74,18 +88,6 @@
 <context>
     <name>WindowPartWords</name>
     <message>
-        <source>Colour…</source>
-        <translation>اللون…</translation>
-    </message>
-    <message>
-        <source>Font…</source>
-        <translation>الخط…</translation>
-    </message>
-    <message>
-        <source>Picture…</source>
-        <translation>الصورة…</translation>
-    </message>
-    <message>
         <source>Choose the colour of the time and the date</source>
         <translation>اختيار لون الوقت والتاريخ</translation>
     </message>
@@ -105,6 +107,19 @@
         <source>Photograph: %1</source>
         <extracomment>%1 is the name of the picture&apos;s file, without its folder.</extracomment>
         <translation>صورة: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Colour…</source>
+        <extracomment>The letter after &amp; is the entry&apos;s access key, one of its own in the menu.</extracomment>
+        <translation>ال&amp;لون…</translation>
+    </message>
+    <message>
+        <source>&amp;Font…</source>
+        <translation>ال&amp;خط…</translation>
+    </message>
+    <message>
+        <source>&amp;Picture…</source>
+        <translation>ال&amp;صورة…</translation>
     </message>
 </context>
 </TS>

@@ -8,14 +8,6 @@
         <translation>Aufruf: %1 [Optionen]</translation>
     </message>
     <message>
-        <source>Qt&apos;s standard options are accepted as well, such as -platform NAME,
--display DISPLAY and -style STYLE. Other arguments are ignored with a warning.</source>
-        <extracomment>Qt&apos;s options and their arguments in capitals stay as they are.</extracomment>
-        <translation>Die üblichen Optionen von Qt gelten ebenfalls, etwa -platform NAME,
--display DISPLAY und -style STYLE.
-Andere Argumente werden mit einer Warnung übergangen.</translation>
-    </message>
-    <message>
         <source>A desktop clock over a photograph.</source>
         <translation>Eine Desktop-Uhr über einem Foto.</translation>
     </message>
@@ -28,14 +20,25 @@ Andere Argumente werden mit einer Warnung übergangen.</translation>
         <translation>Zeigt die Version an und beendet das Programm.</translation>
     </message>
     <message>
-        <source>%1: ignoring %2 (%1 --help lists the options)</source>
-        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores.</extracomment>
-        <translation>%1: %2 wird übergangen (%1 --help zeigt die Optionen)</translation>
-    </message>
-    <message>
         <source>%1: cannot write to standard output</source>
         <extracomment>%1 is the program&apos;s name.</extracomment>
         <translation>%1: Schreiben in die Standardausgabe nicht möglich</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s standard options are accepted as well, such as %1,
+%2 and %3. Other arguments are ignored with a warning.</source>
+        <extracomment>%1, %2 and %3 are Qt&apos;s options with their arguments, as typed.</extracomment>
+        <translation>Die üblichen Optionen von Qt gelten ebenfalls, etwa %1,
+%2 und %3.
+Andere Argumente werden mit einer Warnung übergangen.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: ignoring %2 (%3 lists the options)</source>
+        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores, %3 the command that lists the options.</extracomment>
+        <translation>
+            <numerusform>%1: %2 wird übergangen (%3 zeigt die Optionen)</numerusform>
+            <numerusform>%1: %2 werden übergangen (%3 zeigt die Optionen)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -44,6 +47,13 @@ Andere Argumente werden mit einer Warnung übergangen.</translation>
         <source>Cannot save the settings to %1.</source>
         <extracomment>%1 is the settings file&apos;s path; the save failed for a reason the program cannot name.</extracomment>
         <translation>Die Einstellungen können nicht in %1 gespeichert werden.</translation>
+    </message>
+</context>
+<context>
+    <name>QCommandLineParser</name>
+    <message>
+        <source>Options:</source>
+        <translation>Optionen:</translation>
     </message>
 </context>
 <context>
@@ -75,18 +85,6 @@ Andere Argumente werden mit einer Warnung übergangen.</translation>
 <context>
     <name>WindowPartWords</name>
     <message>
-        <source>Colour…</source>
-        <translation>Farbe…</translation>
-    </message>
-    <message>
-        <source>Font…</source>
-        <translation>Schriftart…</translation>
-    </message>
-    <message>
-        <source>Picture…</source>
-        <translation>Bild…</translation>
-    </message>
-    <message>
         <source>Choose the colour of the time and the date</source>
         <translation>Farbe von Uhrzeit und Datum wählen</translation>
     </message>
@@ -106,6 +104,19 @@ Andere Argumente werden mit einer Warnung übergangen.</translation>
         <source>Photograph: %1</source>
         <extracomment>%1 is the name of the picture&apos;s file, without its folder.</extracomment>
         <translation>Foto: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Colour…</source>
+        <extracomment>The letter after &amp; is the entry&apos;s access key, one of its own in the menu.</extracomment>
+        <translation>&amp;Farbe…</translation>
+    </message>
+    <message>
+        <source>&amp;Font…</source>
+        <translation>&amp;Schriftart…</translation>
+    </message>
+    <message>
+        <source>&amp;Picture…</source>
+        <translation>&amp;Bild…</translation>
     </message>
 </context>
 </TS>

@@ -8,14 +8,6 @@
         <translation>Uso: %1 [opciones]</translation>
     </message>
     <message>
-        <source>Qt&apos;s standard options are accepted as well, such as -platform NAME,
--display DISPLAY and -style STYLE. Other arguments are ignored with a warning.</source>
-        <extracomment>Qt&apos;s options and their arguments in capitals stay as they are.</extracomment>
-        <translation>También se aceptan las opciones estándar de Qt, como -platform NAME,
--display DISPLAY y -style STYLE.
-Los demás argumentos se omiten con una advertencia.</translation>
-    </message>
-    <message>
         <source>A desktop clock over a photograph.</source>
         <translation>Un reloj de escritorio sobre una foto.</translation>
     </message>
@@ -28,14 +20,25 @@ Los demás argumentos se omiten con una advertencia.</translation>
         <translation>Muestra la versión y sale.</translation>
     </message>
     <message>
-        <source>%1: ignoring %2 (%1 --help lists the options)</source>
-        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores.</extracomment>
-        <translation>%1: se omite %2 (%1 --help muestra las opciones)</translation>
-    </message>
-    <message>
         <source>%1: cannot write to standard output</source>
         <extracomment>%1 is the program&apos;s name.</extracomment>
         <translation>%1: no se puede escribir en la salida estándar</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s standard options are accepted as well, such as %1,
+%2 and %3. Other arguments are ignored with a warning.</source>
+        <extracomment>%1, %2 and %3 are Qt&apos;s options with their arguments, as typed.</extracomment>
+        <translation>También se aceptan las opciones estándar de Qt, como %1,
+%2 y %3.
+Los demás argumentos se omiten con una advertencia.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: ignoring %2 (%3 lists the options)</source>
+        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores, %3 the command that lists the options.</extracomment>
+        <translation>
+            <numerusform>%1: se omite %2 (%3 muestra las opciones)</numerusform>
+            <numerusform>%1: se omiten %2 (%3 muestra las opciones)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -44,6 +47,13 @@ Los demás argumentos se omiten con una advertencia.</translation>
         <source>Cannot save the settings to %1.</source>
         <extracomment>%1 is the settings file&apos;s path; the save failed for a reason the program cannot name.</extracomment>
         <translation>No se puede guardar la configuración en %1.</translation>
+    </message>
+</context>
+<context>
+    <name>QCommandLineParser</name>
+    <message>
+        <source>Options:</source>
+        <translation>Opciones:</translation>
     </message>
 </context>
 <context>
@@ -75,18 +85,6 @@ Los demás argumentos se omiten con una advertencia.</translation>
 <context>
     <name>WindowPartWords</name>
     <message>
-        <source>Colour…</source>
-        <translation>Color…</translation>
-    </message>
-    <message>
-        <source>Font…</source>
-        <translation>Tipo de letra…</translation>
-    </message>
-    <message>
-        <source>Picture…</source>
-        <translation>Imagen…</translation>
-    </message>
-    <message>
         <source>Choose the colour of the time and the date</source>
         <translation>Elegir el color de la hora y la fecha</translation>
     </message>
@@ -106,6 +104,19 @@ Los demás argumentos se omiten con una advertencia.</translation>
         <source>Photograph: %1</source>
         <extracomment>%1 is the name of the picture&apos;s file, without its folder.</extracomment>
         <translation>Foto: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Colour…</source>
+        <extracomment>The letter after &amp; is the entry&apos;s access key, one of its own in the menu.</extracomment>
+        <translation>&amp;Color…</translation>
+    </message>
+    <message>
+        <source>&amp;Font…</source>
+        <translation>&amp;Tipo de letra…</translation>
+    </message>
+    <message>
+        <source>&amp;Picture…</source>
+        <translation>&amp;Imagen…</translation>
     </message>
 </context>
 </TS>

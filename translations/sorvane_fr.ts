@@ -8,14 +8,6 @@
         <translation>Utilisation&#xa0;: %1 [options]</translation>
     </message>
     <message>
-        <source>Qt&apos;s standard options are accepted as well, such as -platform NAME,
--display DISPLAY and -style STYLE. Other arguments are ignored with a warning.</source>
-        <extracomment>Qt&apos;s options and their arguments in capitals stay as they are.</extracomment>
-        <translation>Les options standard de Qt sont aussi acceptées, comme -platform NAME,
--display DISPLAY et -style STYLE.
-Les autres arguments sont ignorés avec un avertissement.</translation>
-    </message>
-    <message>
         <source>A desktop clock over a photograph.</source>
         <translation>Une horloge de bureau sur une photo.</translation>
     </message>
@@ -28,14 +20,25 @@ Les autres arguments sont ignorés avec un avertissement.</translation>
         <translation>Affiche la version et quitte.</translation>
     </message>
     <message>
-        <source>%1: ignoring %2 (%1 --help lists the options)</source>
-        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores.</extracomment>
-        <translation>%1&#xa0;: arguments ignorés&#xa0;: %2 (%1 --help liste les options)</translation>
-    </message>
-    <message>
         <source>%1: cannot write to standard output</source>
         <extracomment>%1 is the program&apos;s name.</extracomment>
         <translation>%1&#xa0;: impossible d’écrire sur la sortie standard</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s standard options are accepted as well, such as %1,
+%2 and %3. Other arguments are ignored with a warning.</source>
+        <extracomment>%1, %2 and %3 are Qt&apos;s options with their arguments, as typed.</extracomment>
+        <translation>Les options standard de Qt sont aussi acceptées, comme %1,
+%2 et %3.
+Les autres arguments sont ignorés avec un avertissement.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: ignoring %2 (%3 lists the options)</source>
+        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores, %3 the command that lists the options.</extracomment>
+        <translation>
+            <numerusform>%1&#xa0;: argument ignoré&#xa0;: %2 (%3 liste les options)</numerusform>
+            <numerusform>%1&#xa0;: arguments ignorés&#xa0;: %2 (%3 liste les options)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -44,6 +47,13 @@ Les autres arguments sont ignorés avec un avertissement.</translation>
         <source>Cannot save the settings to %1.</source>
         <extracomment>%1 is the settings file&apos;s path; the save failed for a reason the program cannot name.</extracomment>
         <translation>Impossible d’enregistrer les paramètres dans %1.</translation>
+    </message>
+</context>
+<context>
+    <name>QCommandLineParser</name>
+    <message>
+        <source>Options:</source>
+        <translation>Options&#xa0;:</translation>
     </message>
 </context>
 <context>
@@ -75,18 +85,6 @@ Les autres arguments sont ignorés avec un avertissement.</translation>
 <context>
     <name>WindowPartWords</name>
     <message>
-        <source>Colour…</source>
-        <translation>Couleur…</translation>
-    </message>
-    <message>
-        <source>Font…</source>
-        <translation>Police…</translation>
-    </message>
-    <message>
-        <source>Picture…</source>
-        <translation>Image…</translation>
-    </message>
-    <message>
         <source>Choose the colour of the time and the date</source>
         <translation>Choisir la couleur de l’heure et de la date</translation>
     </message>
@@ -106,6 +104,19 @@ Les autres arguments sont ignorés avec un avertissement.</translation>
         <source>Photograph: %1</source>
         <extracomment>%1 is the name of the picture&apos;s file, without its folder.</extracomment>
         <translation>Photo&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Colour…</source>
+        <extracomment>The letter after &amp; is the entry&apos;s access key, one of its own in the menu.</extracomment>
+        <translation>&amp;Couleur…</translation>
+    </message>
+    <message>
+        <source>&amp;Font…</source>
+        <translation>&amp;Police…</translation>
+    </message>
+    <message>
+        <source>&amp;Picture…</source>
+        <translation>&amp;Image…</translation>
     </message>
 </context>
 </TS>

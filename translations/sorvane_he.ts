@@ -8,13 +8,6 @@
         <translation>שימוש: %1 [אפשרויות]</translation>
     </message>
     <message>
-        <source>Qt&apos;s standard options are accepted as well, such as -platform NAME,
--display DISPLAY and -style STYLE. Other arguments are ignored with a warning.</source>
-        <extracomment>Qt&apos;s options and their arguments in capitals stay as they are.</extracomment>
-        <translation>מתקבלות גם האפשרויות הרגילות של Qt, כגון -platform NAME,
--display DISPLAY ו־-style STYLE. לשאר הארגומנטים לא נעשה שימוש, ומוצגת אזהרה.</translation>
-    </message>
-    <message>
         <source>A desktop clock over a photograph.</source>
         <translation>שעון שולחן עבודה מעל תצלום.</translation>
     </message>
@@ -27,14 +20,24 @@
         <translation>הצגת הגרסה ויציאה.</translation>
     </message>
     <message>
-        <source>%1: ignoring %2 (%1 --help lists the options)</source>
-        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores.</extracomment>
-        <translation>%1: מתעלם מ־%2 (‏%1 --help מציג את האפשרויות)</translation>
-    </message>
-    <message>
         <source>%1: cannot write to standard output</source>
         <extracomment>%1 is the program&apos;s name.</extracomment>
         <translation>%1: לא ניתן לכתוב לפלט התקני</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s standard options are accepted as well, such as %1,
+%2 and %3. Other arguments are ignored with a warning.</source>
+        <extracomment>%1, %2 and %3 are Qt&apos;s options with their arguments, as typed.</extracomment>
+        <translation>מתקבלות גם האפשרויות הרגילות של Qt, כגון %1,
+%2 ו־%3. לשאר הארגומנטים לא נעשה שימוש, ומוצגת אזהרה.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: ignoring %2 (%3 lists the options)</source>
+        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores, %3 the command that lists the options.</extracomment>
+        <translation>
+            <numerusform>%1: מתעלם מהארגומנט %2 (‏%3 מציג את האפשרויות)</numerusform>
+            <numerusform>%1: מתעלם מהארגומנטים %2 (‏%3 מציג את האפשרויות)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -43,6 +46,13 @@
         <source>Cannot save the settings to %1.</source>
         <extracomment>%1 is the settings file&apos;s path; the save failed for a reason the program cannot name.</extracomment>
         <translation>לא ניתן לשמור את ההגדרות ב־%1.</translation>
+    </message>
+</context>
+<context>
+    <name>QCommandLineParser</name>
+    <message>
+        <source>Options:</source>
+        <translation>אפשרויות:</translation>
     </message>
 </context>
 <context>
@@ -74,18 +84,6 @@
 <context>
     <name>WindowPartWords</name>
     <message>
-        <source>Colour…</source>
-        <translation>צבע…</translation>
-    </message>
-    <message>
-        <source>Font…</source>
-        <translation>גופן…</translation>
-    </message>
-    <message>
-        <source>Picture…</source>
-        <translation>תמונה…</translation>
-    </message>
-    <message>
         <source>Choose the colour of the time and the date</source>
         <translation>בחירת הצבע של השעה והתאריך</translation>
     </message>
@@ -105,6 +103,19 @@
         <source>Photograph: %1</source>
         <extracomment>%1 is the name of the picture&apos;s file, without its folder.</extracomment>
         <translation>תצלום: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Colour…</source>
+        <extracomment>The letter after &amp; is the entry&apos;s access key, one of its own in the menu.</extracomment>
+        <translation>&amp;צבע…</translation>
+    </message>
+    <message>
+        <source>&amp;Font…</source>
+        <translation>&amp;גופן…</translation>
+    </message>
+    <message>
+        <source>&amp;Picture…</source>
+        <translation>&amp;תמונה…</translation>
     </message>
 </context>
 </TS>

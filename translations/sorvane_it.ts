@@ -8,14 +8,6 @@
         <translation>Uso: %1 [opzioni]</translation>
     </message>
     <message>
-        <source>Qt&apos;s standard options are accepted as well, such as -platform NAME,
--display DISPLAY and -style STYLE. Other arguments are ignored with a warning.</source>
-        <extracomment>Qt&apos;s options and their arguments in capitals stay as they are.</extracomment>
-        <translation>Sono accettate anche le opzioni standard di Qt, come -platform NAME,
--display DISPLAY e -style STYLE.
-Gli altri argomenti vengono ignorati con un avviso.</translation>
-    </message>
-    <message>
         <source>A desktop clock over a photograph.</source>
         <translation>Un orologio da scrivania sopra una foto.</translation>
     </message>
@@ -28,14 +20,25 @@ Gli altri argomenti vengono ignorati con un avviso.</translation>
         <translation>Mostra la versione ed esce.</translation>
     </message>
     <message>
-        <source>%1: ignoring %2 (%1 --help lists the options)</source>
-        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores.</extracomment>
-        <translation>%1: ignorato %2 (%1 --help elenca le opzioni)</translation>
-    </message>
-    <message>
         <source>%1: cannot write to standard output</source>
         <extracomment>%1 is the program&apos;s name.</extracomment>
         <translation>%1: impossibile scrivere sullo standard output</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s standard options are accepted as well, such as %1,
+%2 and %3. Other arguments are ignored with a warning.</source>
+        <extracomment>%1, %2 and %3 are Qt&apos;s options with their arguments, as typed.</extracomment>
+        <translation>Sono accettate anche le opzioni standard di Qt, come %1,
+%2 e %3.
+Gli altri argomenti vengono ignorati con un avviso.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: ignoring %2 (%3 lists the options)</source>
+        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores, %3 the command that lists the options.</extracomment>
+        <translation>
+            <numerusform>%1: ignorato %2 (%3 elenca le opzioni)</numerusform>
+            <numerusform>%1: ignorati %2 (%3 elenca le opzioni)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -44,6 +47,13 @@ Gli altri argomenti vengono ignorati con un avviso.</translation>
         <source>Cannot save the settings to %1.</source>
         <extracomment>%1 is the settings file&apos;s path; the save failed for a reason the program cannot name.</extracomment>
         <translation>Impossibile salvare le impostazioni in %1.</translation>
+    </message>
+</context>
+<context>
+    <name>QCommandLineParser</name>
+    <message>
+        <source>Options:</source>
+        <translation>Opzioni:</translation>
     </message>
 </context>
 <context>
@@ -75,18 +85,6 @@ Gli altri argomenti vengono ignorati con un avviso.</translation>
 <context>
     <name>WindowPartWords</name>
     <message>
-        <source>Colour…</source>
-        <translation>Colore…</translation>
-    </message>
-    <message>
-        <source>Font…</source>
-        <translation>Carattere…</translation>
-    </message>
-    <message>
-        <source>Picture…</source>
-        <translation>Immagine…</translation>
-    </message>
-    <message>
         <source>Choose the colour of the time and the date</source>
         <translation>Scegli il colore dell’ora e della data</translation>
     </message>
@@ -106,6 +104,19 @@ Gli altri argomenti vengono ignorati con un avviso.</translation>
         <source>Photograph: %1</source>
         <extracomment>%1 is the name of the picture&apos;s file, without its folder.</extracomment>
         <translation>Foto: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Colour…</source>
+        <extracomment>The letter after &amp; is the entry&apos;s access key, one of its own in the menu.</extracomment>
+        <translation>&amp;Colore…</translation>
+    </message>
+    <message>
+        <source>&amp;Font…</source>
+        <translation>Ca&amp;rattere…</translation>
+    </message>
+    <message>
+        <source>&amp;Picture…</source>
+        <translation>&amp;Immagine…</translation>
     </message>
 </context>
 </TS>

@@ -8,13 +8,6 @@
         <translation>使い方: %1 [オプション]</translation>
     </message>
     <message>
-        <source>Qt&apos;s standard options are accepted as well, such as -platform NAME,
--display DISPLAY and -style STYLE. Other arguments are ignored with a warning.</source>
-        <extracomment>Qt&apos;s options and their arguments in capitals stay as they are.</extracomment>
-        <translation>Qt の標準オプションも使えます (-platform NAME、
--display DISPLAY、-style STYLE など)。ほかの引数は警告を出して無視します。</translation>
-    </message>
-    <message>
         <source>A desktop clock over a photograph.</source>
         <translation>写真の上に表示するデスクトップ時計です。</translation>
     </message>
@@ -27,14 +20,23 @@
         <translation>バージョンを表示して終了します。</translation>
     </message>
     <message>
-        <source>%1: ignoring %2 (%1 --help lists the options)</source>
-        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores.</extracomment>
-        <translation>%1: %2 を無視します (オプションは %1 --help で表示できます)</translation>
-    </message>
-    <message>
         <source>%1: cannot write to standard output</source>
         <extracomment>%1 is the program&apos;s name.</extracomment>
         <translation>%1: 標準出力に書き込めません</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s standard options are accepted as well, such as %1,
+%2 and %3. Other arguments are ignored with a warning.</source>
+        <extracomment>%1, %2 and %3 are Qt&apos;s options with their arguments, as typed.</extracomment>
+        <translation>Qt の標準オプションも使えます (%1、
+%2、%3 など)。ほかの引数は警告を出して無視します。</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: ignoring %2 (%3 lists the options)</source>
+        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores, %3 the command that lists the options.</extracomment>
+        <translation>
+            <numerusform>%1: %2 を無視します (オプションは %3 で表示できます)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -43,6 +45,13 @@
         <source>Cannot save the settings to %1.</source>
         <extracomment>%1 is the settings file&apos;s path; the save failed for a reason the program cannot name.</extracomment>
         <translation>設定を %1 に保存できません。</translation>
+    </message>
+</context>
+<context>
+    <name>QCommandLineParser</name>
+    <message>
+        <source>Options:</source>
+        <translation>オプション:</translation>
     </message>
 </context>
 <context>
@@ -74,18 +83,6 @@
 <context>
     <name>WindowPartWords</name>
     <message>
-        <source>Colour…</source>
-        <translation>色…</translation>
-    </message>
-    <message>
-        <source>Font…</source>
-        <translation>フォント…</translation>
-    </message>
-    <message>
-        <source>Picture…</source>
-        <translation>画像…</translation>
-    </message>
-    <message>
         <source>Choose the colour of the time and the date</source>
         <translation>時刻と日付の色を選びます</translation>
     </message>
@@ -105,6 +102,19 @@
         <source>Photograph: %1</source>
         <extracomment>%1 is the name of the picture&apos;s file, without its folder.</extracomment>
         <translation>写真: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Colour…</source>
+        <extracomment>The letter after &amp; is the entry&apos;s access key, one of its own in the menu.</extracomment>
+        <translation>色(&amp;C)…</translation>
+    </message>
+    <message>
+        <source>&amp;Font…</source>
+        <translation>フォント(&amp;F)…</translation>
+    </message>
+    <message>
+        <source>&amp;Picture…</source>
+        <translation>画像(&amp;P)…</translation>
     </message>
 </context>
 </TS>

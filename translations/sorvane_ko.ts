@@ -8,13 +8,6 @@
         <translation>사용법: %1 [옵션]</translation>
     </message>
     <message>
-        <source>Qt&apos;s standard options are accepted as well, such as -platform NAME,
--display DISPLAY and -style STYLE. Other arguments are ignored with a warning.</source>
-        <extracomment>Qt&apos;s options and their arguments in capitals stay as they are.</extracomment>
-        <translation>-platform NAME, -display DISPLAY, -style STYLE 같은
-Qt 표준 옵션도 사용할 수 있습니다. 그 밖의 인수는 경고를 표시하고 무시합니다.</translation>
-    </message>
-    <message>
         <source>A desktop clock over a photograph.</source>
         <translation>사진 위에 표시하는 바탕 화면 시계입니다.</translation>
     </message>
@@ -27,14 +20,23 @@ Qt 표준 옵션도 사용할 수 있습니다. 그 밖의 인수는 경고를 �
         <translation>버전을 표시하고 끝냅니다.</translation>
     </message>
     <message>
-        <source>%1: ignoring %2 (%1 --help lists the options)</source>
-        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores.</extracomment>
-        <translation>%1: %2 무시함 (%1 --help로 옵션을 볼 수 있음)</translation>
-    </message>
-    <message>
         <source>%1: cannot write to standard output</source>
         <extracomment>%1 is the program&apos;s name.</extracomment>
         <translation>%1: 표준 출력에 쓸 수 없습니다</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s standard options are accepted as well, such as %1,
+%2 and %3. Other arguments are ignored with a warning.</source>
+        <extracomment>%1, %2 and %3 are Qt&apos;s options with their arguments, as typed.</extracomment>
+        <translation>%1, %2, %3 같은
+Qt 표준 옵션도 사용할 수 있습니다. 그 밖의 인수는 경고를 표시하고 무시합니다.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: ignoring %2 (%3 lists the options)</source>
+        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores, %3 the command that lists the options.</extracomment>
+        <translation>
+            <numerusform>%1: %2 무시함 (%3로 옵션을 볼 수 있음)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -43,6 +45,13 @@ Qt 표준 옵션도 사용할 수 있습니다. 그 밖의 인수는 경고를 �
         <source>Cannot save the settings to %1.</source>
         <extracomment>%1 is the settings file&apos;s path; the save failed for a reason the program cannot name.</extracomment>
         <translation>설정을 %1에 저장할 수 없습니다.</translation>
+    </message>
+</context>
+<context>
+    <name>QCommandLineParser</name>
+    <message>
+        <source>Options:</source>
+        <translation>옵션:</translation>
     </message>
 </context>
 <context>
@@ -74,18 +83,6 @@ Qt 표준 옵션도 사용할 수 있습니다. 그 밖의 인수는 경고를 �
 <context>
     <name>WindowPartWords</name>
     <message>
-        <source>Colour…</source>
-        <translation>색상…</translation>
-    </message>
-    <message>
-        <source>Font…</source>
-        <translation>글꼴…</translation>
-    </message>
-    <message>
-        <source>Picture…</source>
-        <translation>그림…</translation>
-    </message>
-    <message>
         <source>Choose the colour of the time and the date</source>
         <translation>시간과 날짜의 색상 선택</translation>
     </message>
@@ -105,6 +102,19 @@ Qt 표준 옵션도 사용할 수 있습니다. 그 밖의 인수는 경고를 �
         <source>Photograph: %1</source>
         <extracomment>%1 is the name of the picture&apos;s file, without its folder.</extracomment>
         <translation>사진: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Colour…</source>
+        <extracomment>The letter after &amp; is the entry&apos;s access key, one of its own in the menu.</extracomment>
+        <translation>색상(&amp;C)…</translation>
+    </message>
+    <message>
+        <source>&amp;Font…</source>
+        <translation>글꼴(&amp;F)…</translation>
+    </message>
+    <message>
+        <source>&amp;Picture…</source>
+        <translation>그림(&amp;P)…</translation>
     </message>
 </context>
 </TS>

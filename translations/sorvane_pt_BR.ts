@@ -8,13 +8,6 @@
         <translation>Uso: %1 [opções]</translation>
     </message>
     <message>
-        <source>Qt&apos;s standard options are accepted as well, such as -platform NAME,
--display DISPLAY and -style STYLE. Other arguments are ignored with a warning.</source>
-        <extracomment>Qt&apos;s options and their arguments in capitals stay as they are.</extracomment>
-        <translation>As opções padrão do Qt também são aceitas, como -platform NAME,
--display DISPLAY e -style STYLE. Outros argumentos são ignorados com um aviso.</translation>
-    </message>
-    <message>
         <source>A desktop clock over a photograph.</source>
         <translation>Um relógio de área de trabalho sobre uma foto.</translation>
     </message>
@@ -27,14 +20,24 @@
         <translation>Mostra a versão e sai.</translation>
     </message>
     <message>
-        <source>%1: ignoring %2 (%1 --help lists the options)</source>
-        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores.</extracomment>
-        <translation>%1: ignorando %2 (%1 --help lista as opções)</translation>
-    </message>
-    <message>
         <source>%1: cannot write to standard output</source>
         <extracomment>%1 is the program&apos;s name.</extracomment>
         <translation>%1: não é possível escrever na saída padrão</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s standard options are accepted as well, such as %1,
+%2 and %3. Other arguments are ignored with a warning.</source>
+        <extracomment>%1, %2 and %3 are Qt&apos;s options with their arguments, as typed.</extracomment>
+        <translation>As opções padrão do Qt também são aceitas, como %1,
+%2 e %3. Outros argumentos são ignorados com um aviso.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: ignoring %2 (%3 lists the options)</source>
+        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores, %3 the command that lists the options.</extracomment>
+        <translation>
+            <numerusform>%1: ignorado %2 (%3 lista as opções)</numerusform>
+            <numerusform>%1: ignorados %2 (%3 lista as opções)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -43,6 +46,13 @@
         <source>Cannot save the settings to %1.</source>
         <extracomment>%1 is the settings file&apos;s path; the save failed for a reason the program cannot name.</extracomment>
         <translation>Não foi possível salvar as configurações em %1.</translation>
+    </message>
+</context>
+<context>
+    <name>QCommandLineParser</name>
+    <message>
+        <source>Options:</source>
+        <translation>Opções:</translation>
     </message>
 </context>
 <context>
@@ -74,18 +84,6 @@
 <context>
     <name>WindowPartWords</name>
     <message>
-        <source>Colour…</source>
-        <translation>Cor…</translation>
-    </message>
-    <message>
-        <source>Font…</source>
-        <translation>Fonte…</translation>
-    </message>
-    <message>
-        <source>Picture…</source>
-        <translation>Imagem…</translation>
-    </message>
-    <message>
         <source>Choose the colour of the time and the date</source>
         <translation>Escolher a cor da hora e da data</translation>
     </message>
@@ -105,6 +103,19 @@
         <source>Photograph: %1</source>
         <extracomment>%1 is the name of the picture&apos;s file, without its folder.</extracomment>
         <translation>Foto: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Colour…</source>
+        <extracomment>The letter after &amp; is the entry&apos;s access key, one of its own in the menu.</extracomment>
+        <translation>&amp;Cor…</translation>
+    </message>
+    <message>
+        <source>&amp;Font…</source>
+        <translation>&amp;Fonte…</translation>
+    </message>
+    <message>
+        <source>&amp;Picture…</source>
+        <translation>&amp;Imagem…</translation>
     </message>
 </context>
 </TS>

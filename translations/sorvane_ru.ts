@@ -8,14 +8,6 @@
         <translation>Использование: %1 [параметры]</translation>
     </message>
     <message>
-        <source>Qt&apos;s standard options are accepted as well, such as -platform NAME,
--display DISPLAY and -style STYLE. Other arguments are ignored with a warning.</source>
-        <extracomment>Qt&apos;s options and their arguments in capitals stay as they are.</extracomment>
-        <translation>Принимаются и стандартные параметры Qt, например -platform NAME,
--display DISPLAY и -style STYLE.
-Прочие аргументы пропускаются с предупреждением.</translation>
-    </message>
-    <message>
         <source>A desktop clock over a photograph.</source>
         <translation>Настольные часы поверх фотографии.</translation>
     </message>
@@ -28,14 +20,26 @@
         <translation>Показать версию и выйти.</translation>
     </message>
     <message>
-        <source>%1: ignoring %2 (%1 --help lists the options)</source>
-        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores.</extracomment>
-        <translation>%1: пропущено: %2 (список параметров: %1 --help)</translation>
-    </message>
-    <message>
         <source>%1: cannot write to standard output</source>
         <extracomment>%1 is the program&apos;s name.</extracomment>
         <translation>%1: не удаётся записать в стандартный вывод</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s standard options are accepted as well, such as %1,
+%2 and %3. Other arguments are ignored with a warning.</source>
+        <extracomment>%1, %2 and %3 are Qt&apos;s options with their arguments, as typed.</extracomment>
+        <translation>Принимаются и стандартные параметры Qt, например %1,
+%2 и %3.
+Прочие аргументы пропускаются с предупреждением.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: ignoring %2 (%3 lists the options)</source>
+        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores, %3 the command that lists the options.</extracomment>
+        <translation>
+            <numerusform>%1: пропущен аргумент %2 (список параметров: %3)</numerusform>
+            <numerusform>%1: пропущены аргументы %2 (список параметров: %3)</numerusform>
+            <numerusform>%1: пропущены аргументы %2 (список параметров: %3)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -44,6 +48,13 @@
         <source>Cannot save the settings to %1.</source>
         <extracomment>%1 is the settings file&apos;s path; the save failed for a reason the program cannot name.</extracomment>
         <translation>Не удаётся сохранить настройки в %1.</translation>
+    </message>
+</context>
+<context>
+    <name>QCommandLineParser</name>
+    <message>
+        <source>Options:</source>
+        <translation>Параметры:</translation>
     </message>
 </context>
 <context>
@@ -75,18 +86,6 @@
 <context>
     <name>WindowPartWords</name>
     <message>
-        <source>Colour…</source>
-        <translation>Цвет…</translation>
-    </message>
-    <message>
-        <source>Font…</source>
-        <translation>Шрифт…</translation>
-    </message>
-    <message>
-        <source>Picture…</source>
-        <translation>Изображение…</translation>
-    </message>
-    <message>
         <source>Choose the colour of the time and the date</source>
         <translation>Выбрать цвет времени и даты</translation>
     </message>
@@ -106,6 +105,19 @@
         <source>Photograph: %1</source>
         <extracomment>%1 is the name of the picture&apos;s file, without its folder.</extracomment>
         <translation>Фотография: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Colour…</source>
+        <extracomment>The letter after &amp; is the entry&apos;s access key, one of its own in the menu.</extracomment>
+        <translation>&amp;Цвет…</translation>
+    </message>
+    <message>
+        <source>&amp;Font…</source>
+        <translation>&amp;Шрифт…</translation>
+    </message>
+    <message>
+        <source>&amp;Picture…</source>
+        <translation>&amp;Изображение…</translation>
     </message>
 </context>
 </TS>

@@ -8,13 +8,6 @@
         <translation>用法：%1 [選項]</translation>
     </message>
     <message>
-        <source>Qt&apos;s standard options are accepted as well, such as -platform NAME,
--display DISPLAY and -style STYLE. Other arguments are ignored with a warning.</source>
-        <extracomment>Qt&apos;s options and their arguments in capitals stay as they are.</extracomment>
-        <translation>也接受 Qt 的標準選項，例如 -platform NAME、
--display DISPLAY 和 -style STYLE。其他引數會被忽略並顯示警告。</translation>
-    </message>
-    <message>
         <source>A desktop clock over a photograph.</source>
         <translation>顯示在相片上的桌面時鐘。</translation>
     </message>
@@ -27,14 +20,23 @@
         <translation>顯示版本並結束。</translation>
     </message>
     <message>
-        <source>%1: ignoring %2 (%1 --help lists the options)</source>
-        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores.</extracomment>
-        <translation>%1：忽略 %2（%1 --help 會列出選項）</translation>
-    </message>
-    <message>
         <source>%1: cannot write to standard output</source>
         <extracomment>%1 is the program&apos;s name.</extracomment>
         <translation>%1：無法寫入標準輸出</translation>
+    </message>
+    <message>
+        <source>Qt&apos;s standard options are accepted as well, such as %1,
+%2 and %3. Other arguments are ignored with a warning.</source>
+        <extracomment>%1, %2 and %3 are Qt&apos;s options with their arguments, as typed.</extracomment>
+        <translation>也接受 Qt 的標準選項，例如 %1、
+%2 和 %3。其他引數會被忽略並顯示警告。</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: ignoring %2 (%3 lists the options)</source>
+        <extracomment>%1 is the program&apos;s name, %2 the arguments it ignores, %3 the command that lists the options.</extracomment>
+        <translation>
+            <numerusform>%1：忽略 %2（%3 會列出選項）</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -43,6 +45,13 @@
         <source>Cannot save the settings to %1.</source>
         <extracomment>%1 is the settings file&apos;s path; the save failed for a reason the program cannot name.</extracomment>
         <translation>無法將設定儲存至 %1。</translation>
+    </message>
+</context>
+<context>
+    <name>QCommandLineParser</name>
+    <message>
+        <source>Options:</source>
+        <translation>選項：</translation>
     </message>
 </context>
 <context>
@@ -74,18 +83,6 @@
 <context>
     <name>WindowPartWords</name>
     <message>
-        <source>Colour…</source>
-        <translation>顏色…</translation>
-    </message>
-    <message>
-        <source>Font…</source>
-        <translation>字型…</translation>
-    </message>
-    <message>
-        <source>Picture…</source>
-        <translation>圖片…</translation>
-    </message>
-    <message>
         <source>Choose the colour of the time and the date</source>
         <translation>選擇時間和日期的顏色</translation>
     </message>
@@ -105,6 +102,19 @@
         <source>Photograph: %1</source>
         <extracomment>%1 is the name of the picture&apos;s file, without its folder.</extracomment>
         <translation>相片：%1</translation>
+    </message>
+    <message>
+        <source>&amp;Colour…</source>
+        <extracomment>The letter after &amp; is the entry&apos;s access key, one of its own in the menu.</extracomment>
+        <translation>顏色(&amp;C)…</translation>
+    </message>
+    <message>
+        <source>&amp;Font…</source>
+        <translation>字型(&amp;F)…</translation>
+    </message>
+    <message>
+        <source>&amp;Picture…</source>
+        <translation>圖片(&amp;P)…</translation>
     </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 #include "settings/settingsfile.h"
 
 #include "core/failure.h"
+#include "core/isolated.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,8 +19,8 @@ namespace {
 Failure cannotSave(const QString& path, const QString& reason)
 {
     //: %1 is the settings file's path, %2 the reason the system gives.
-    return Failure(
-        QCoreApplication::translate("SettingsFile", "Cannot save the settings to %1: %2").arg(path, reason));
+    return Failure(QCoreApplication::translate("SettingsFile", "Cannot save the settings to %1: %2")
+                       .arg(isolated(path), reason));
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "window/application.h"
 
+#include "core/messagelanguage.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -11,16 +14,64 @@
 
 namespace {
 
-QTranslator* installTranslations(
-    QCoreApplication& app, const QLocale& locale, const QString& catalogue, const QString& folder)
+QTranslator* installCatalogue(QCoreApplication& app, const QString& fileName, const QString& folder)
 {
     auto* translator = new QTranslator(&app);
-    if (!translator->load(locale, catalogue, QStringLiteral("_"), folder)) {
+    if (!translator->load(fileName, folder)) {
         delete translator;
         return nullptr;
     }
     app.installTranslator(translator);
     return translator;
+}
+
+QString programFolder()
+{
+    return QStringLiteral(":/translations");
+}
+
+QString qtFolder()
+{
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+}
+
+// The languages of the catalogues in a folder, "de" of "sorvane_de.qm".
+QStringList cataloguesIn(const QString& folder, const QString& catalogue)
+{
+    QStringList languages;
+    const QString prefix = catalogue + QLatin1Char('_');
+    for (const QString& file :
+        QDir(folder).entryList({ prefix + QStringLiteral("*.qm") }, QDir::Files | QDir::Readable))
+        languages << file.mid(prefix.size()).chopped(3);
+    return languages;
+}
+
+QString qtLanguage(const MessageEnvironment& environment)
+{
+    const QString program = programLanguage(environment);
+    return program.isEmpty()
+        ? chooseCatalogue(environment, cataloguesIn(qtFolder(), QStringLiteral("qtbase")))
+        : program;
+}
+
+// The environment of a desktop whose locale is this one, LANGUAGE unset.
+MessageEnvironment environmentOf(const QLocale& locale)
+{
+    return { QString(), QString(), QString(), locale.name() };
+}
+
+QTranslator* installQt(QCoreApplication& app, const QString& language)
+{
+    return language.isEmpty() ? nullptr
+                              : installCatalogue(app, QStringLiteral("qtbase_") + language, qtFolder());
+}
+
+QTranslator* installProgram(QCoreApplication& app, const QString& language)
+{
+    // The words as written have no catalogue.
+    if (language.isEmpty() || language == u"en")
+        return nullptr;
+    return installCatalogue(app, QStringLiteral("sorvane_") + language, programFolder());
 }
 
 } // namespace
@@ -40,19 +91,30 @@ void setUpApplication(QApplication& app)
     QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"), gothicFaces);
     QFont::insertSubstitutions(QStringLiteral("MS Gothic"), gothicFaces);
 
-    installQtTranslations(app, QLocale::system());
-    installProgramTranslations(app, QLocale::system());
+    installTranslations(app, MessageEnvironment::ofProcess());
+}
+
+QString programLanguage(const MessageEnvironment& environment)
+{
+    QStringList available = cataloguesIn(programFolder(), QStringLiteral("sorvane"));
+    available << QStringLiteral("en");
+    return chooseCatalogue(environment, available);
+}
+
+void installTranslations(QCoreApplication& app, const MessageEnvironment& environment)
+{
+    installQt(app, qtLanguage(environment));
+    installProgram(app, programLanguage(environment));
 }
 
 QTranslator* installQtTranslations(QCoreApplication& app, const QLocale& locale)
 {
-    return installTranslations(
-        app, locale, QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    return installQt(app, qtLanguage(environmentOf(locale)));
 }
 
 QTranslator* installProgramTranslations(QCoreApplication& app, const QLocale& locale)
 {
-    return installTranslations(app, locale, QStringLiteral("sorvane"), QStringLiteral(":/translations"));
+    return installProgram(app, programLanguage(environmentOf(locale)));
 }
 
 void endRun(int exitCode)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QApplication;
 class QCoreApplication;
 class QLocale;
@@ -9,9 +11,20 @@ class QTranslator;
 // Japanese face to one installed here.
 void setUpApplication(QApplication& app);
 
-// Installs Qt's own translations for the locale, so the dialogs' buttons and labels speak the
-// desktop's language. Gives the translator, owned by the application, or null when Qt has none
-// for that language.
+struct MessageEnvironment;
+
+// The catalogue of the program's own words that the environment asks for, as gettext() would
+// choose it of those compiled in: "en" for the words as written, "en_US" for their American
+// spelling, empty when no language asked for is one of them.
+QString programLanguage(const MessageEnvironment& environment);
+
+// Installs the program's catalogue and Qt's own translations, so the dialogs' buttons and labels
+// speak the language the program's words do; where the program has none of the languages asked
+// for, Qt's are chosen by the same rules of its own.
+void installTranslations(QCoreApplication& app, const MessageEnvironment& environment);
+
+// Installs Qt's own translations for the locale, chosen as for an environment whose locale it is.
+// Gives the translator, owned by the application, or null when Qt has none for that language.
 QTranslator* installQtTranslations(QCoreApplication& app, const QLocale& locale);
 
 // Installs the program's own catalogue for the locale, compiled into the program; the captions'

@@ -1,17 +1,46 @@
 #include "window/commandline.h"
 
+#include "core/isolated.h"
+#include "core/messagelanguage.h"
 #include "window/application.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QLocale>
 
+#include <climits>
 #include <cstdio>
+#include <cwchar>
 
 namespace {
 
 const QString programName = QStringLiteral("sorvane");
+
+// Qt's Hebrew catalogue leaves its command line's words in English; ours gives the heading, in
+// Qt's own wording for the languages whose catalogue has it.
+[[maybe_unused]] const char* const optionsHeading = QT_TRANSLATE_NOOP("QCommandLineParser", "Options:");
+
+// A word put into a sentence of the terminal's output: set apart from a sentence that reads right
+// to left, so that "-h, --help" or a path reads as typed in Arabic or Hebrew. A sentence that reads
+// left to right keeps its bytes plain, for the terminals and scripts that show or match the marks.
+QString inSentence(const QString& word, bool rightToLeft)
+{
+    return rightToLeft ? isolated(word) : word;
+}
+
+// The options' names at the start of each option's line.
+QString withOptionsIsolated(const QString& options, bool rightToLeft)
+{
+    QStringList lines = options.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (!line.startsWith(QStringLiteral("  -")))
+            continue;
+        const qsizetype end = line.indexOf(QStringLiteral("  "), 2);
+        const qsizetype namesEnd = end < 0 ? line.size() : end;
+        line = line.left(2) + inSentence(line.mid(2, namesEnd - 2), rightToLeft) + line.mid(namesEnd);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 
 QString helpText(const QCommandLineParser& parser)
 {
@@ -19,13 +48,18 @@ QString helpText(const QCommandLineParser& parser)
     // exists; the usage line names it as the manual page does.
     QString options = parser.helpText();
     options.remove(0, options.indexOf(QLatin1Char('\n')) + 1);
-    return QCoreApplication::translate("CommandLine", "Usage: %1 [options]").arg(programName)
-        + QLatin1Char('\n') + options
+    const QString usage = QCoreApplication::translate("CommandLine", "Usage: %1 [options]");
+    const bool rightToLeft = usage.isRightToLeft();
+    return usage.arg(inSentence(programName, rightToLeft)) + QLatin1Char('\n')
+        + withOptionsIsolated(options, rightToLeft)
         + QLatin1Char('\n')
-        //: Qt's options and their arguments in capitals stay as they are.
+        //: %1, %2 and %3 are Qt's options with their arguments, as typed.
         + QCoreApplication::translate("CommandLine",
-            "Qt's standard options are accepted as well, such as -platform NAME,\n"
-            "-display DISPLAY and -style STYLE. Other arguments are ignored with a warning.")
+            "Qt's standard options are accepted as well, such as %1,\n"
+            "%2 and %3. Other arguments are ignored with a warning.")
+              .arg(inSentence(QStringLiteral("-platform NAME"), rightToLeft),
+                  inSentence(QStringLiteral("-display DISPLAY"), rightToLeft),
+                  inSentence(QStringLiteral("-style STYLE"), rightToLeft))
         + QLatin1Char('\n');
 }
 
@@ -42,11 +76,37 @@ QString shownArgument(QString argument)
     return argument;
 }
 
+// The text in the encoding of the locale's characters, as the terminal reads them: Qt writes
+// UTF-8 whatever the locale, which a terminal of ISO-8859-1 or KOI8-R shows as two wrong letters.
+// A letter the encoding lacks is a question mark; a mark of direction that it lacks is left out.
+QByteArray inLocaleEncoding(const QString& text)
+{
+    QByteArray bytes;
+    std::mbstate_t state {};
+    char encoded[MB_LEN_MAX];
+    for (const char32_t character : text.toUcs4()) {
+        const std::size_t length = std::wcrtomb(encoded, wchar_t(character), &state);
+        if (length != std::size_t(-1)) {
+            bytes.append(encoded, qsizetype(length));
+            continue;
+        }
+        state = {};
+        if (QChar::category(character) != QChar::Other_Format)
+            bytes.append('?');
+    }
+    return bytes;
+}
+
 bool writeOut(const QString& text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
+    const QByteArray bytes = inLocaleEncoding(text);
     return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size())
         && std::fflush(stdout) == 0;
+}
+
+void writeError(const QString& text)
+{
+    std::fputs(inLocaleEncoding(text).constData(), stderr);
 }
 
 } // namespace
@@ -76,13 +136,15 @@ CommandLine readCommandLine(const QStringList& arguments)
         result.request = CommandLine::Request::ShowVersion;
         result.output = programName + QLatin1Char(' ') + QStringLiteral(SORVANE_VERSION) + QLatin1Char('\n');
     } else if (arguments.size() > 1) {
+        //: %1 is the program's name, %2 the arguments it ignores, %3 the command that lists the options.
+        const QString sentence = QCoreApplication::translate(
+            "CommandLine", "%1: ignoring %2 (%3 lists the options)", nullptr, int(arguments.size() - 1));
+        const bool rightToLeft = sentence.isRightToLeft();
         QStringList ignored;
         for (const QString& argument : arguments.mid(1))
-            ignored.append(shownArgument(argument));
-        //: %1 is the program's name, %2 the arguments it ignores.
-        result.warning
-            = QCoreApplication::translate("CommandLine", "%1: ignoring %2 (%1 --help lists the options)")
-                  .arg(programName, ignored.join(QLatin1Char(' ')))
+            ignored.append(inSentence(shownArgument(argument), rightToLeft));
+        result.warning = sentence.arg(inSentence(programName, rightToLeft), ignored.join(QLatin1Char(' ')),
+                             inSentence(programName + QStringLiteral(" --help"), rightToLeft))
             + QLatin1Char('\n');
     }
     return result;
@@ -98,16 +160,16 @@ std::optional<int> answerCommandLine(int argc, char* argv[])
     // The answer speaks the user's language. Translations need an application, and one of Qt Core
     // opens no display.
     QCoreApplication app(argc, argv);
-    installQtTranslations(app, QLocale::system());
-    installProgramTranslations(app, QLocale::system());
+    installTranslations(app, MessageEnvironment::ofProcess());
     const CommandLine commandLine = readCommandLine(arguments);
     if (writeOut(commandLine.output))
         return 0;
     //: %1 is the program's name.
+    const QString sentence
+        = QCoreApplication::translate("CommandLine", "%1: cannot write to standard output");
     const QString failure
-        = QCoreApplication::translate("CommandLine", "%1: cannot write to standard output").arg(programName)
-        + QLatin1Char('\n');
-    std::fputs(failure.toLocal8Bit().constData(), stderr);
+        = sentence.arg(inSentence(programName, sentence.isRightToLeft())) + QLatin1Char('\n');
+    writeError(failure);
     return 1;
 }
 
@@ -115,5 +177,5 @@ void warnAboutIgnoredArguments(const QStringList& arguments)
 {
     const QString warning = readCommandLine(arguments).warning;
     if (!warning.isEmpty())
-        std::fputs(warning.toLocal8Bit().constData(), stderr);
+        writeError(warning);
 }

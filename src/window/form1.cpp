@@ -4,6 +4,7 @@
 #include "commands/fontcommand.h"
 #include "commands/picturecommand.h"
 #include "core/failure.h"
+#include "core/isolated.h"
 #include "core/twips.h"
 #include "picture/picturecache.h"
 #include "picture/pictureloader.h"
@@ -372,7 +373,8 @@ void Form1::closeEvent(QCloseEvent* event)
     } catch (...) {
         Timer1.stop();
         //: %1 is the settings file's path; the save failed for a reason the program cannot name.
-        QMessageBox::critical(this, windowTitle(), tr("Cannot save the settings to %1.").arg(m_settingsPath));
+        QMessageBox::critical(
+            this, windowTitle(), tr("Cannot save the settings to %1.").arg(isolated(m_settingsPath)));
         QCoreApplication::exit(1);
     }
 }

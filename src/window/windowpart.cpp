@@ -1,5 +1,7 @@
 #include "window/windowpart.h"
 
+#include "core/isolated.h"
+
 #include <QFileInfo>
 #include <QPainter>
 #include <QPen>
@@ -26,11 +28,12 @@ QString WindowPartWords::menuText(WindowPart part)
 {
     switch (part) {
     case WindowPart::Time:
-        return tr("Colour…");
+        //: The letter after & is the entry's access key, one of its own in the menu.
+        return tr("&Colour…");
     case WindowPart::Date:
-        return tr("Font…");
+        return tr("&Font…");
     case WindowPart::Photograph:
-        return tr("Picture…");
+        return tr("&Picture…");
     }
     Q_UNREACHABLE();
 }
@@ -53,7 +56,7 @@ QString WindowPartWords::photographName(bool shown, const QString& fileName)
     if (!shown || fileName.isEmpty())
         return tr("Photograph");
     //: %1 is the name of the picture's file, without its folder.
-    return tr("Photograph: %1").arg(QFileInfo(fileName).fileName());
+    return tr("Photograph: %1").arg(isolated(QFileInfo(fileName).fileName()));
 }
 
 void drawFocusCue(QPainter& painter, const QRect& box)

@@ -19,7 +19,7 @@ KeyRequest keyRequest(int key, Qt::KeyboardModifiers modifiers);
 class WindowPartWords {
     Q_DECLARE_TR_FUNCTIONS(WindowPartWords)
 public:
-    // The menu entry that runs the part's command.
+    // The menu entry that runs the part's command, its access key marked with an ampersand.
     static QString menuText(WindowPart part);
     // What a screen reader says the part's action does.
     static QString actionDescription(WindowPart part);

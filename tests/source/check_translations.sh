@@ -41,7 +41,7 @@ for catalogue in "${catalogues[@]}"; do
         continue
     fi
     # lupdate marks a new or changed text unfinished; a translation may also be left empty.
-    if unfinished=$(grep -n -E '<translation( [^>]*)?/>|<translation>\s*</translation>|type="(unfinished|vanished|obsolete)"' "$catalogue"); then
+    if unfinished=$(grep -n -E '<(translation|numerusform)( [^>]*)?/>|<(translation|numerusform)>\s*</(translation|numerusform)>|type="(unfinished|vanished|obsolete)"' "$catalogue"); then
         echo "FAIL: $catalogue has messages that are not translated yet:" >&2
         echo "$unfinished" >&2
         failures=$((failures + 1))

@@ -1,7 +1,11 @@
+#include "core/failure.h"
+#include "settings/settingsfile.h"
 #include "window/application.h"
 #include "window/captionlabel.h"
+#include "window/commandline.h"
 #include "window/form1.h"
 #include "window/imagebox.h"
+#include "window/windowpart.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -31,6 +35,8 @@ struct CatalogueEntry {
     QString source;
     QString translation;
     QString type;
+    // A message whose words follow a number has a form for each of the language's numbers.
+    QStringList numerusForms;
 };
 
 // The language a catalogue is for, as its TS element names it.
@@ -60,12 +66,24 @@ QList<CatalogueEntry> readCatalogue(const QString& path)
         if (xml.name() == u"name") {
             context = xml.readElementText();
         } else if (xml.name() == u"message") {
-            entries.append({ context, {}, {}, {} });
+            entries.append({ context, {}, {}, {}, {} });
         } else if (xml.name() == u"source" && !entries.isEmpty()) {
             entries.last().source = xml.readElementText();
         } else if (xml.name() == u"translation" && !entries.isEmpty()) {
-            entries.last().type = xml.attributes().value(QStringLiteral("type")).toString();
-            entries.last().translation = xml.readElementText();
+            CatalogueEntry& entry = entries.last();
+            entry.type = xml.attributes().value(QStringLiteral("type")).toString();
+            // Its text, or a form for each of the language's numbers.
+            while (!xml.atEnd()) {
+                const QXmlStreamReader::TokenType token = xml.readNext();
+                if (token == QXmlStreamReader::Characters)
+                    entry.translation += xml.text();
+                else if (token == QXmlStreamReader::StartElement && xml.name() == u"numerusform")
+                    entry.numerusForms.append(xml.readElementText());
+                else if (token == QXmlStreamReader::EndElement && xml.name() == u"translation")
+                    break;
+            }
+            if (!entry.numerusForms.isEmpty())
+                entry.translation.clear();
         }
     }
     if (xml.hasError())
@@ -192,6 +210,59 @@ bool ellipsisFollowsTheWord(const QString& entry, Qt::LayoutDirection layout, co
     return true;
 }
 
+// A menu entry as the menu draws it: the ampersand marks the access key and is not drawn.
+QString drawn(const QString& entry)
+{
+    return QString(entry)
+        .replace(QStringLiteral("&&"), QStringLiteral("\x01"))
+        .remove(QLatin1Char('&'))
+        .replace(QChar(1), QLatin1Char('&'));
+}
+
+// The access key an entry marks, or nothing when it marks none or more than one.
+QChar accessKey(const QString& entry)
+{
+    const QString single = QString(entry).remove(QStringLiteral("&&"));
+    const qsizetype at = single.indexOf(QLatin1Char('&'));
+    if (at < 0 || at + 1 >= single.size() || single.indexOf(QLatin1Char('&'), at + 1) >= 0)
+        return QChar();
+    return single.at(at + 1).toLower();
+}
+
+// Whether a word put into a sentence reads as it was typed, left to right, when the sentence is
+// laid out in the direction its own words give it (as a label or a terminal that reads
+// either way lays out a paragraph), and whether that direction is the one expected.
+bool readsAsTyped(const QString& sentence, const QString& word, Qt::LayoutDirection expected, QString& why)
+{
+    const Qt::LayoutDirection direction = sentence.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    if (direction != expected) {
+        why = QStringLiteral("the sentence reads in the other direction: ") + sentence;
+        return false;
+    }
+    const qsizetype start = sentence.indexOf(word);
+    if (start < 0) {
+        why = QStringLiteral("the sentence does not hold the word: ") + sentence;
+        return false;
+    }
+    QTextLayout layout(sentence, QApplication::font());
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    // The cursor's places between the word's characters go left to right. Its two ends are left
+    // out: a cursor between two runs of other directions may show at either.
+    for (qsizetype at = start + 1; at + 1 < start + word.size(); ++at) {
+        if (line.cursorToX(int(at)) >= line.cursorToX(int(at + 1))) {
+            why = QStringLiteral("\"%1\" does not read as typed in: %2").arg(word, sentence);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // The failed save's message in the language of the environment the test runs in (ja_JP.UTF-8
@@ -250,7 +321,9 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QString shown = messageBoxTextDuring([&] { window.close(); });
-        QCOMPARE(shown, (language == QStringLiteral("C") ? english : japanese).arg(path));
+        // The path set apart from the sentence, as it reads in its own direction.
+        const QString isolatedPath = QChar(0x2068) + path + QChar(0x2069);
+        QCOMPARE(shown, (language == QStringLiteral("C") ? english : japanese).arg(isolatedPath));
     }
 
     // The menu of the three commands and the photograph's accessible name.
@@ -269,10 +342,10 @@ private Q_SLOTS:
             texts << action->text();
         window.commandMenu()->hide();
         QCOMPARE(texts,
-            japanese
-                ? QStringList({ QStringLiteral("色…"), QStringLiteral("フォント…"), QStringLiteral("画像…") })
-                : QStringList(
-                    { QStringLiteral("Colour…"), QStringLiteral("Font…"), QStringLiteral("Picture…") }));
+            japanese ? QStringList(
+                { QStringLiteral("色(&C)…"), QStringLiteral("フォント(&F)…"), QStringLiteral("画像(&P)…") })
+                     : QStringList({ QStringLiteral("&Colour…"), QStringLiteral("&Font…"),
+                         QStringLiteral("&Picture…") }));
         QCOMPARE(window.image1()->accessibleName(),
             japanese ? QStringLiteral("写真") : QStringLiteral("Photograph"));
     }
@@ -291,8 +364,8 @@ private Q_SLOTS:
     void everyLanguageHasTheWindowsWords()
     {
         QFETCH(QLocale, locale);
-        const QStringList englishMenu { QStringLiteral("Colour…"), QStringLiteral("Font…"),
-            QStringLiteral("Picture…") };
+        const QStringList englishMenu { QStringLiteral("&Colour…"), QStringLiteral("&Font…"),
+            QStringLiteral("&Picture…") };
         const QStringList englishActions { QStringLiteral("Choose the colour of the time and the date"),
             QStringLiteral("Choose the font of the time and the date"),
             QStringLiteral("Choose the picture") };
@@ -316,7 +389,7 @@ private Q_SLOTS:
         QCOMPARE(menuTexts.size(), englishMenu.size());
         for (qsizetype entry = 0; entry < menuTexts.size(); ++entry) {
             QVERIFY2(menuTexts[entry] != englishMenu[entry], qPrintable(menuTexts[entry]));
-            QVERIFY2(ellipsisFollowsTheWord(menuTexts[entry], menu->layoutDirection(), menu->font()),
+            QVERIFY2(ellipsisFollowsTheWord(drawn(menuTexts[entry]), menu->layoutDirection(), menu->font()),
                 qPrintable(menuTexts[entry]));
         }
 
@@ -363,9 +436,99 @@ private Q_SLOTS:
         QVERIFY(menu);
         QCOMPARE(menu->layoutDirection(), Qt::RightToLeft);
         for (const QAction* action : menu->actions())
-            QVERIFY2(ellipsisFollowsTheWord(action->text(), Qt::RightToLeft, menu->font()),
+            QVERIFY2(ellipsisFollowsTheWord(drawn(action->text()), Qt::RightToLeft, menu->font()),
                 qPrintable(action->text()));
         menu->hide();
+    }
+
+    // The menu spells as Qt's own colour dialog does for American readers; the others read the
+    // program's own words (otherLanguagesKeepTheProgramsWords).
+    void americanEnglishSpellsAmerican()
+    {
+        const LanguageInstalled language(QLocale(QLocale::English, QLocale::UnitedStates));
+        QVERIFY(language.program);
+        QCOMPARE(WindowPartWords::menuText(WindowPart::Time), QStringLiteral("&Color…"));
+        QCOMPARE(WindowPartWords::actionDescription(WindowPart::Time),
+            QStringLiteral("Choose the color of the time and the date"));
+    }
+
+    void menuAccessKeysAreDistinct_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("the program's own") << QLocale::c();
+        const QStringList catalogues
+            = QDir(QStringLiteral(SORVANE_CATALOGUE_FOLDER))
+                  .entryList({ QStringLiteral("sorvane_*.ts") }, QDir::Files, QDir::Name);
+        for (const QString& name : catalogues) {
+            const QString language = catalogueLanguage(QStringLiteral(SORVANE_CATALOGUE_FOLDER "/") + name);
+            QTest::newRow(qPrintable(language)) << QLocale(language);
+        }
+    }
+
+    // Each entry of the menu marks one access key, and no two entries the same.
+    void menuAccessKeysAreDistinct()
+    {
+        QFETCH(QLocale, locale);
+        const LanguageInstalled language(locale);
+        QVERIFY(locale == QLocale::c() || language.program);
+        QSet<QChar> keys;
+        for (const WindowPart part : { WindowPart::Time, WindowPart::Date, WindowPart::Photograph }) {
+            const QString entry = WindowPartWords::menuText(part);
+            const QChar key = accessKey(entry);
+            QVERIFY2(!key.isNull() && !key.isSpace(), qPrintable(entry));
+            QVERIFY2(!keys.contains(key), qPrintable(entry));
+            keys.insert(key);
+        }
+    }
+
+    void wordsPutIntoSentencesReadAsTyped_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("what");
+        for (const char* name : { "ar_EG", "he_IL" })
+            for (const char* what : { "failed save", "photograph", "help", "warning" })
+                QTest::addRow("%s %s", name, what)
+                    << QLocale(QString::fromLatin1(name)) << QString::fromLatin1(what);
+        QTest::newRow("ja_JP failed save")
+            << QLocale(QStringLiteral("ja_JP")) << QStringLiteral("failed save");
+    }
+
+    // A path, a file name, an option and a word the user typed, put into a sentence of the
+    // language, read as typed; and the sentence reads in the language's direction.
+    void wordsPutIntoSentencesReadAsTyped()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, what);
+        const LanguageInstalled language(locale);
+        QVERIFY(language.program);
+        QString sentence;
+        QString word;
+        if (what == u"failed save") {
+            QTemporaryDir folder;
+            QFile blocker(folder.filePath(QStringLiteral("2024")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            word = folder.filePath(QStringLiteral("2024/sorvane.dat"));
+            try {
+                writeSettingsFile(word, QByteArray("x"));
+            } catch (const Failure& failure) {
+                sentence = failure.description();
+            }
+        } else if (what == u"photograph") {
+            word = QStringLiteral("2024.jpg");
+            sentence = WindowPartWords::photographName(true, QStringLiteral("/home/user/") + word);
+        } else if (what == u"help") {
+            word = QStringLiteral("-h, --help");
+            const QString help
+                = readCommandLine({ QStringLiteral("sorvane"), QStringLiteral("--help") }).output;
+            for (const QString& line : help.split(QLatin1Char('\n')))
+                if (line.contains(word))
+                    sentence = line;
+        } else {
+            word = QStringLiteral("--full-screen");
+            sentence = readCommandLine({ QStringLiteral("sorvane"), word }).warning.trimmed();
+        }
+        QString why;
+        QVERIFY2(readsAsTyped(sentence, word, locale.textDirection(), why), qPrintable(why));
     }
 
     void catalogueTranslatesEveryText_data()
@@ -375,6 +538,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("translation");
         QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("numerusForms");
         const QStringList catalogues
             = QDir(QStringLiteral(SORVANE_CATALOGUE_FOLDER))
                   .entryList({ QStringLiteral("sorvane_*.ts") }, QDir::Files, QDir::Name);
@@ -386,7 +550,8 @@ private Q_SLOTS:
             QVERIFY(!entries.isEmpty());
             for (const CatalogueEntry& entry : entries)
                 QTest::addRow("%s: %s", qPrintable(language), qPrintable(entry.source))
-                    << language << entry.context << entry.source << entry.translation << entry.type;
+                    << language << entry.context << entry.source << entry.translation << entry.type
+                    << entry.numerusForms;
         }
     }
 
@@ -398,24 +563,40 @@ private Q_SLOTS:
         QFETCH(QString, source);
         QFETCH(QString, translation);
         QFETCH(QString, type);
+        QFETCH(QStringList, numerusForms);
         QVERIFY2(type.isEmpty(), qPrintable(QStringLiteral("the translation is %1").arg(type)));
-        QVERIFY(!translation.isEmpty());
-        QCOMPARE(placeholders(translation), placeholders(source));
+        for (const QString& form : numerusForms) {
+            QVERIFY(!form.isEmpty());
+            QCOMPARE(placeholders(form), placeholders(source));
+        }
+        if (numerusForms.isEmpty()) {
+            QVERIFY(!translation.isEmpty());
+            QCOMPARE(placeholders(translation), placeholders(source));
+        }
 
         QTranslator* translator = installProgramTranslations(*qApp, QLocale(language));
         QVERIFY2(translator,
             qPrintable(QStringLiteral("the program has no %1 catalogue compiled in").arg(language)));
         const QString translated = QCoreApplication::translate(qPrintable(context), qPrintable(source));
+        // Every form is reached by some number, from none to over a hundred.
+        QSet<QString> reached;
+        for (int number = 0; number <= 111; ++number)
+            reached.insert(
+                QCoreApplication::translate(qPrintable(context), qPrintable(source), nullptr, number));
         qApp->removeTranslator(translator);
         delete translator;
-        QCOMPARE(translated, translation);
+        if (numerusForms.isEmpty())
+            QCOMPARE(translated, translation);
+        else
+            QCOMPARE(reached, QSet<QString>(numerusForms.begin(), numerusForms.end()));
     }
 
     void otherLanguagesKeepTheProgramsWords_data()
     {
         QTest::addColumn<QLocale>("locale");
         QTest::newRow("C") << QLocale::c();
-        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("British English") << QLocale(QLocale::English, QLocale::UnitedKingdom);
+        QTest::newRow("Australian English") << QLocale(QLocale::English, QLocale::Australia);
         QTest::newRow("Dutch") << QLocale(QLocale::Dutch, QLocale::Netherlands);
         QTest::newRow("Persian") << QLocale(QLocale::Persian, QLocale::Iran);
     }
