@@ -10,11 +10,12 @@ bindir=$3
 datadir=$4
 mandir=$5
 sourceDir=$(realpath "$(dirname "$0")/../..")
-# The languages of the program's catalogues, as the desktop names them: de, pt_BR, zh_TW.
+# The languages of the program's catalogues, as the desktop names them: de, pt_BR, zh_TW. The
+# American catalogue only respells the program's English, which the entries' own words are.
 languages=()
 for catalogue in "$sourceDir"/translations/sorvane_*.ts; do
     name=${catalogue##*/sorvane_}
-    languages+=("${name%.ts}")
+    [[ $name == en_* ]] || languages+=("${name%.ts}")
 done
 
 prefix=$(mktemp -d)
@@ -90,8 +91,10 @@ if [[ -f $metainfoFile ]]; then
         fail "appstreamcli has new remarks on $appId.metainfo.xml: $notes"
     fi
     for language in "${languages[@]}"; do
-        grep -q "<summary xml:lang=\"$language\">" "$metainfoFile" \
-            || fail "$appId.metainfo.xml has no summary in $language, though the program speaks it"
+        for element in summary p caption; do
+            grep -q "<$element xml:lang=\"$language\">" "$metainfoFile" \
+                || fail "$appId.metainfo.xml has no $element in $language, though the program speaks it"
+        done
     done
     grep -q "<launchable type=\"desktop-id\">$appId.desktop</launchable>" "$metainfoFile" \
         || fail "$appId.metainfo.xml does not launch $appId.desktop"

@@ -59,7 +59,7 @@ done
 for phrase in "~/.config/sorvane/sorvane.dat" "~/.local/bin/sorvane.dat" "eight lines" "decimal separator" "14,25"; do
     section FILES | grep -qF -- "$phrase" || fail "the manual page's FILES do not say \"$phrase\""
 done
-for variable in LANG LC_ALL LC_MESSAGES LC_TIME LC_NUMERIC TZ QT_QPA_PLATFORM XDG_CONFIG_HOME; do
+for variable in LANG LANGUAGE LC_ALL LC_MESSAGES LC_TIME LC_NUMERIC TZ QT_QPA_PLATFORM XDG_CONFIG_HOME; do
     section ENVIRONMENT | grep -qw -- "$variable" || fail "the manual page's ENVIRONMENT does not name $variable"
 done
 for status in 0 1; do
