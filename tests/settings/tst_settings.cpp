@@ -616,7 +616,9 @@ private Q_SLOTS:
             SaveSettings(WindowState {}, path);
             QFAIL("The save did not fail.");
         } catch (const Failure& failure) {
-            const QString prefix = QStringLiteral("Cannot save the settings to %1: ").arg(path);
+            // The path set apart from the sentence, as it reads in its own direction.
+            const QString prefix = QStringLiteral("Cannot save the settings to %1: ")
+                                       .arg(QChar(0x2068) + path + QChar(0x2069));
             QVERIFY2(failure.description().startsWith(prefix), qPrintable(failure.description()));
             QVERIFY2(failure.description().size() > prefix.size(), qPrintable(failure.description()));
         }
@@ -652,7 +654,8 @@ private Q_SLOTS:
                 QFAIL("The save did not fail.");
             } catch (const Failure& failure) {
                 QCOMPARE(failure.description(),
-                    QStringLiteral("Cannot save the settings to %1: %2").arg(m_path, reason));
+                    QStringLiteral("Cannot save the settings to %1: %2")
+                        .arg(QChar(0x2068) + m_path + QChar(0x2069), reason));
             }
         }
         QCOMPARE(fileBytes(m_path), completeFile);

@@ -555,7 +555,9 @@ private Q_SLOTS:
         QCOMPARE(photograph->text(QAccessible::Name), QStringLiteral("Photograph"));
         m_dialogs.file = m_picture;
         QTest::keyClick(m_window->image1(), Qt::Key_Return);
-        QTRY_COMPARE(photograph->text(QAccessible::Name), QStringLiteral("Photograph: halves.png"));
+        // The file's name set apart, so that it reads as written in a right-to-left sentence too.
+        QTRY_COMPARE(
+            photograph->text(QAccessible::Name), QStringLiteral("Photograph: \u2068halves.png\u2069"));
         // A file that does not load leaves no picture, and the name says so.
         m_dialogs.file = m_folder.filePath(QStringLiteral("missing.png"));
         QTest::keyClick(m_window->image1(), Qt::Key_Return);

@@ -206,11 +206,11 @@ private Q_SLOTS:
         const Picture first = std::make_shared<const QImage>(4, 4, QImage::Format_RGB32);
         const Picture second = std::make_shared<const QImage>(4, 4, QImage::Format_RGB32);
         box->setPicture(first, QStringLiteral("/pictures/first.png"));
-        QCOMPARE(box->accessibleName(), QStringLiteral("Photograph: first.png"));
+        QCOMPARE(box->accessibleName(), QStringLiteral("Photograph: \u2068first.png\u2069"));
         box->setPicture(first, QStringLiteral("/pictures/second.png"));
-        QCOMPARE(box->accessibleName(), QStringLiteral("Photograph: first.png"));
+        QCOMPARE(box->accessibleName(), QStringLiteral("Photograph: \u2068first.png\u2069"));
         box->setPicture(second, QStringLiteral("/pictures/second.png"));
-        QCOMPARE(box->accessibleName(), QStringLiteral("Photograph: second.png"));
+        QCOMPARE(box->accessibleName(), QStringLiteral("Photograph: \u2068second.png\u2069"));
         box->setPicture(Picture(), QStringLiteral("/pictures/second.png"));
         QCOMPARE(box->accessibleName(), QStringLiteral("Photograph"));
     }
@@ -670,7 +670,9 @@ private Q_SLOTS:
         answer.stop();
 
         QCOMPARE(exitCode, 1);
-        QCOMPARE(shown, QString(message).replace(QStringLiteral("%1"), settingsPath()));
+        // The path set apart from the sentence, as it reads in its own direction.
+        const QString isolatedPath = QChar(0x2068) + settingsPath() + QChar(0x2069);
+        QCOMPARE(shown, QString(message).replace(QStringLiteral("%1"), isolatedPath));
         QCOMPARE(readSettings(), old);
         QVERIFY(!window.timer1().isActive());
     }
