@@ -136,9 +136,11 @@ CommandLine readCommandLine(const QStringList& arguments)
         result.request = CommandLine::Request::ShowVersion;
         result.output = programName + QLatin1Char(' ') + QStringLiteral(SORVANE_VERSION) + QLatin1Char('\n');
     } else if (arguments.size() > 1) {
+        // A count of its own: lupdate's reader of the sources does not end on a cast in the call.
+        const int count = int(arguments.size()) - 1;
         //: %1 is the program's name, %2 the arguments it ignores, %3 the command that lists the options.
         const QString sentence = QCoreApplication::translate(
-            "CommandLine", "%1: ignoring %2 (%3 lists the options)", nullptr, int(arguments.size() - 1));
+            "CommandLine", "%1: ignoring %2 (%3 lists the options)", nullptr, count);
         const bool rightToLeft = sentence.isRightToLeft();
         QStringList ignored;
         for (const QString& argument : arguments.mid(1))
