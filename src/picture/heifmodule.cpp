@@ -4,19 +4,33 @@
 
 #include <QFileInfo>
 #include <QLibrary>
+#include <QStringList>
 
 namespace {
 
 using ReadHeif = bool (*)(const uchar* data, qint64 length, const QSize& size,
     const std::atomic_bool* cancelled, QImage* picture, QString* failure);
 
-// Where the module is: installed beside the program's own files, or, run from the build, where
-// the build made it.
+// Where the module is: beside the program (a copy of the built one), installed beside the
+// program's own files, or, for a program run from inside the build tree, where the build made it.
+// An installed program never looks in the build tree, whose path is baked in: it may be anyone's.
+QString modulePath()
+{
+    const QString programFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    QStringList places { programFolder + QStringLiteral("/libsorvane_heif.so"),
+        programFolder + QStringLiteral("/" SORVANE_HEIF_MODULE_FROM_BINDIR) };
+    const QString buildFolder = QStringLiteral(SORVANE_BUILD_FOLDER);
+    if (programFolder == buildFolder || programFolder.startsWith(buildFolder + QLatin1Char('/')))
+        places.append(buildFolder + QStringLiteral("/libsorvane_heif.so"));
+    for (const QString& place : places)
+        if (QFileInfo::exists(place))
+            return place;
+    return places.constFirst();
+}
+
 ReadHeif moduleReader(QString* failure)
 {
-    const QString installed = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()
-        + QStringLiteral("/" SORVANE_HEIF_MODULE_FROM_BINDIR);
-    QLibrary module(QFileInfo::exists(installed) ? installed : QStringLiteral(SORVANE_HEIF_MODULE_BUILT));
+    QLibrary module(modulePath());
     // Kept for the process's life, as the pictures it read may still point into it.
     if (!module.load()) {
         *failure = module.errorString();

@@ -131,6 +131,8 @@ new_program_folder() {
     local folder
     folder=$(mktemp -d "$WORK/program.XXXXXX")
     cp "$SORVANE_BINARY" "$folder/sorvane"
+    # The HEIF reader, which the clock loads from beside itself.
+    cp "$(dirname "$SORVANE_BINARY")/libsorvane_heif.so" "$folder/"
     echo "$folder"
 }
 
