@@ -116,12 +116,13 @@ void PictureLoading::start(const QString& fileName, const QSize& size)
     }
     auto cancelled = std::make_shared<std::atomic_bool>(false);
     ++s_running;
-    deliver(QtConcurrent::run([loader = m_loader, fileName, size, cancelled] {
+    // Started before the flag moves on: the order in which a call's arguments are made is not set.
+    QFuture<QImage> loading = QtConcurrent::run([loader = m_loader, fileName, size, cancelled] {
         QImage picture = loadOrEmpty(loader, fileName, size, cancelled.get());
         --s_running;
         return picture;
-    }),
-        std::move(cancelled));
+    });
+    deliver(loading, std::move(cancelled));
 }
 
 void PictureLoading::deliver(const QFuture<QImage>& loading, std::shared_ptr<std::atomic_bool> cancelled)
