@@ -32,7 +32,8 @@ expected='sorvane: ignoring --fullscreen "my photo.jpg" (sorvane --help lists th
 [ ! -s "$ARTIFACTS/stdout.log" ] || fail "the clock wrote to standard output: $(cat "$ARTIFACTS/stdout.log")"
 
 # The help speaks the desktop's language, though it answers before any display opens.
-for language in de_DE:"Aufruf: sorvane [Optionen]" ar_EG:"الاستخدام: sorvane [خيارات]" ja_JP:"使い方: sorvane [オプション]"; do
+# In a right-to-left language the program name stands between direction isolates (U+2068, U+2069).
+for language in de_DE:"Aufruf: sorvane [Optionen]" ar_EG:"الاستخدام: ⁨sorvane⁩ [خيارات]" ja_JP:"使い方: sorvane [オプション]"; do
     help=$(LC_ALL=${language%%:*}.UTF-8 LANG=${language%%:*}.UTF-8 "$folder/sorvane" --help 2>"$ARTIFACTS/help-stderr.log") \
         || fail "sorvane --help under ${language%%:*} failed: $(cat "$ARTIFACTS/help-stderr.log")"
     [ "$(head -n 1 <<<"$help")" = "${language#*:}" ] \

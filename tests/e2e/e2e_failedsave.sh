@@ -43,7 +43,8 @@ case "${3:-}" in
         || fail "expected the message to name sorvane.dat and say it is a folder; it said: $message"
     [ -d "$folder/sorvane.dat" ] && [ "$(ls -A "$folder/sorvane.dat")" = "kept" ] \
         || fail "expected the folder sorvane.dat to stay as it was; it holds: $(ls -A "$folder/sorvane.dat" 2>&1)"
-    [ "$(ls -A "$folder" | tr '\n' ' ')" = "sorvane sorvane.dat " ] \
+    # The HEIF reader's module lies beside the clock too.
+    [ "$(ls -A "$folder" | grep -vx libsorvane_heif.so | tr '\n' ' ')" = "sorvane sorvane.dat " ] \
         || fail "expected no other file left in the program folder; it holds: $(ls -A "$folder" | tr '\n' ' ')"
     log "message: $message"
 
