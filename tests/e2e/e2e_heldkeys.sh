@@ -5,9 +5,10 @@
 #   writes the first-close file, untouched by the key's repeats;
 # - the menu key, then Return held 2 s on each entry: the entry's dialog opens and stays open,
 #   and nothing is chosen;
-# - a dialog opened by one press of Return or keypad Enter, then the key held 2 s inside it: the
-#   dialog is answered and closes, no dialog opens again, and the settings file is the one a
-#   single press in the dialog writes.
+# - a dialog opened by one press of Return, keypad Enter or Space, then the key held 2 s inside
+#   it (Space on the dialog's default button, given the keyboard with Tab): the dialog is answered
+#   and closes, no dialog opens again, and the settings file is the one a single press in the
+#   dialog writes.
 # Usage: e2e_heldkeys.sh SORVANE_BINARY ARTIFACT_FOLDER
 
 . "$(dirname "$0")/lib.sh"
@@ -106,10 +107,13 @@ watch_other_dialogs() {
     done | sort -u
 }
 
-# answered_held KEY TABS TITLE PART: one press of KEY opens the part's dialog; KEY held 2 s in
-# it answers the dialog once. The settings file must be the one of a single press in the dialog.
+# answered_held KEY TABS TITLE PART [MOVE...]: one press of KEY opens the part's dialog; the keys
+# MOVE, if any, then give the dialog's default button the keyboard; KEY held 2 s in it answers the
+# dialog once. The settings file must be the one of a single press in the dialog.
 answered_held() {
     local key=$1 tabs=$2 title=$3 part=$4 folder what once held stop seen
+    shift 4
+    local move=("$@")
     what="$key held in the \"$title\" dialog"
     log "$what"
     folder=$(saved_folder)
@@ -118,6 +122,7 @@ answered_held() {
     ((tabs > 0)) && xdotool key --delay 50 $(printf 'Tab %.0s' $(seq "$tabs"))
     xdotool key "$key"
     expect_dialog "$title" "$key on the $part"
+    ((${#move[@]} > 0)) && xdotool key --delay 50 "${move[@]}"
     xdotool key "$key"
     expect_dialog_closed "one press of $key in it"
     close_window "$CLOCK_WINDOW"
@@ -130,6 +135,7 @@ answered_held() {
     ((tabs > 0)) && xdotool key --delay 50 $(printf 'Tab %.0s' $(seq "$tabs"))
     xdotool key "$key"
     expect_dialog "$title" "$key on the $part"
+    ((${#move[@]} > 0)) && xdotool key --delay 50 "${move[@]}"
     stop="$WORK/watching"
     touch "$stop"
     watch_other_dialogs "$stop" >"$WORK/dialogs" &
@@ -150,11 +156,15 @@ answered_held() {
     [ "$held" = "$once" ] || fail "expected the file of one press in the dialog after $what: $once; got $held"
 }
 
-# Space presses a dialog's button only where a button has the keyboard, which none of these
-# dialogs gives one at its start; it is held on the parts above.
 for key in Return KP_Enter; do
     answered_held "$key" 0 "Select Color" time
     answered_held "$key" 1 "Select Font" date
     answered_held "$key" 2 "Open" photograph
 done
+# Space presses the button that has the keyboard, which none of these dialogs gives one at its
+# start: in the colour and font dialogs OK comes just before Cancel, last in the Tab order; in the
+# file dialog Open comes two after the file name, which has the keyboard.
+answered_held space 0 "Select Color" time shift+Tab shift+Tab
+answered_held space 1 "Select Font" date shift+Tab shift+Tab
+answered_held space 2 "Open" photograph Tab Tab
 log "passed"
