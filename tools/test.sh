@@ -202,11 +202,18 @@ showFailedTests() {
     done <"$build/Testing/Temporary/LastTestsFailed.log"
 }
 
-# The first lines that name what went wrong in a failed stage that is no test run.
+# The first lines that name what went wrong in a failed stage that is no test run: a sanitizer's
+# or libFuzzer's report and the target it came from, a compiler's errors, apt's; other lines with
+# "error" in them only when there are none of those, as a reader under the fuzzer reports every
+# damaged input it refuses.
 showStageFailure() {
     local log=$1
-    { grep -E 'error|Error|ERROR|FAILED|failed|SUMMARY|deadly signal|Test unit written|^E: ' "$log" || tail -n 15 "$log"; } |
-        head -n 15 | sed 's/^/    /'
+    # A stage ends at its first failing command: for the fuzz stage, its last target.
+    grep -E '^--- fuzz_' "$log" | tail -n 1 | sed 's/^/    /'
+    {
+        grep -E '==[0-9]+==|ERROR: libFuzzer|SUMMARY|deadly signal|Test unit written|[0-9]: (fatal )?error:|CMake Error|FAILED:|^E: ' "$log" ||
+            grep -E 'error|Error|ERROR|FAILED|failed' "$log" || tail -n 15 "$log"
+    } | head -n 15 | sed 's/^/    /'
 }
 
 # ctest's count of the tests it ran, for the stage's line and the run's last.
