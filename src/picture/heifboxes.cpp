@@ -133,14 +133,14 @@ QImageIOHandler::Transformations transformationOf(const Matrix& turn)
 }
 
 // The bits a pixel of a coded picture takes by its decoder configuration, and the bits of a sample.
-int bitsPerPixelOf(const QByteArray& bytes, const Box& box, int& sampleBits, int& chroma)
+int bitsPerPixelOf(const QByteArray& bytes, const Box& box, int& sampleBits)
 {
     const QByteArray config = bytes.mid(box.start, box.end - box.start);
     int depth = 8;
     // Samples of all planes for every four pixels.
     int samples = 0;
     if (box.type == "hvcC" && config.size() >= 19) {
-        chroma = quint8(config[16]) & 3;
+        const int chroma = quint8(config[16]) & 3;
         depth = 8 + std::max(quint8(config[17]) & 7, quint8(config[18]) & 7);
         samples = std::array<int, 4> { 4, 6, 8, 12 }[size_t(chroma)];
     } else if (box.type == "av1C" && config.size() >= 3) {
@@ -150,7 +150,6 @@ int bitsPerPixelOf(const QByteArray& bytes, const Box& box, int& sampleBits, int
         const int across = (flags & 0x08) ? 2 : 1;
         const int down = (flags & 0x04) ? 2 : 1;
         samples = monochrome ? 4 : 4 + 2 * 4 / (across * down);
-        chroma = monochrome ? 0 : across * down == 4 ? 1 : across * down == 2 ? 2 : 3;
     } else {
         return 0;
     }
@@ -291,12 +290,7 @@ void readMetadata(
     int sampleBits = 8;
     for (const Box& item : items) {
         int bits = 8;
-        int chroma = -1;
-        const int bitsPerPixel = bitsPerPixelOf(bytes, item, bits, chroma);
-        if (bitsPerPixel > layout.bitsPerPixel) {
-            layout.bitsPerPixel = bitsPerPixel;
-            layout.chroma = chroma;
-        }
+        layout.bitsPerPixel = std::max(layout.bitsPerPixel, bitsPerPixelOf(bytes, item, bits));
         sampleBits = std::max(sampleBits, bits);
         alpha = alpha || item.type == "auxC";
         layout.av1 = layout.av1 || item.type == "av1C";

@@ -39,9 +39,6 @@ struct HeifLayout {
     // The bits a pixel takes in the decoder's planes at the coded depth and chroma sampling,
     // the alpha plane included: 12 for 8-bit 4:2:0.
     int bitsPerPixel = 0;
-    // The chroma sampling of that coding: 0 for grey, 1 for 4:2:0, 2 for 4:2:2, 3 for 4:4:4; -1
-    // when no decoder configuration is found.
-    int chroma = -1;
     // Whether its pictures are coded in AV1 (an AVIF), not HEVC.
     bool av1 = false;
     // Whether the picture is made of tiles, decoded one at a time into the whole, and the pixels

@@ -22,10 +22,6 @@
 namespace {
 
 // The codes of ITU-T H.273 that the file's colour information uses.
-constexpr int matrixIdentity = 0;
-constexpr int matrixBt709 = 1;
-constexpr int matrixBt2020 = 9;
-constexpr int matrixBt2020Constant = 10;
 constexpr int transferGamma22 = 4;
 constexpr int transferGamma28 = 5;
 constexpr int transferLinear = 8;
@@ -107,19 +103,18 @@ QColorSpace colourSpaceOf(heif_image_handle* handle, const heif_color_profile_nc
         QPointF(nclx->color_primary_blue_x, nclx->color_primary_blue_y), transfer, gamma);
 }
 
-// One plane of the decoded picture: samples of 8 bits, or of up to 16 in two bytes.
+// One plane of the decoded picture: samples of 8 bits, or of up to 16 in two bytes, as a level
+// from 0 to 1.
 struct Plane {
     const uint8_t* data = nullptr;
     int stride = 0;
     int bits = 8;
-    int shiftX = 0;
-    int shiftY = 0;
+    float top = 255;
 
     float at(int x, int y) const
     {
-        const uint8_t* row = data + qsizetype(y >> shiftY) * stride;
-        return bits > 8 ? float(reinterpret_cast<const uint16_t*>(row)[x >> shiftX])
-                        : float(row[x >> shiftX]);
+        const uint8_t* row = data + qsizetype(y) * stride;
+        return (bits > 8 ? float(reinterpret_cast<const uint16_t*>(row)[x]) : float(row[x])) / top;
     }
 };
 
@@ -130,14 +125,11 @@ Plane planeOf(const heif_image* image, heif_channel channel, const QSize& coded)
     plane.bits = heif_image_get_bits_per_pixel_range(image, channel);
     const int width = heif_image_get_width(image, channel);
     const int height = heif_image_get_height(image, channel);
-    if (!plane.data || plane.bits < 1 || plane.bits > 16 || width < 1 || height < 1)
+    if (!plane.data || plane.bits < 1 || plane.bits > 16)
         throw Failure(QStringLiteral("its decoded picture is damaged"));
-    // Chroma planes of half the width or height, rounded up.
-    plane.shiftX = width < coded.width() ? 1 : 0;
-    plane.shiftY = height < coded.height() ? 1 : 0;
-    if (((coded.width() + plane.shiftX) >> plane.shiftX) > width
-        || ((coded.height() + plane.shiftY) >> plane.shiftY) > height)
+    if (width < coded.width() || height < coded.height())
         throw Failure(QStringLiteral("its decoded picture is not the size its boxes give"));
+    plane.top = float((1 << plane.bits) - 1);
     return plane;
 }
 
@@ -226,77 +218,14 @@ private:
     double m_target = 1;
 };
 
-// Turns the coded samples into RGB: the luma and colour differences by the file's matrix and
-// range, or the colours as they are.
-class ColourMatrix {
-public:
-    ColourMatrix(const heif_color_profile_nclx* nclx, int bits, const ToneMapping& toneMapping)
-        : m_toneMapping(toneMapping)
-    {
-        const int matrix = nclx ? int(nclx->matrix_coefficients) : 6;
-        const bool fullRange = !nclx || nclx->full_range_flag;
-        m_identity = matrix == matrixIdentity;
-        double red = 0.299;
-        double blue = 0.114;
-        if (matrix == matrixBt709) {
-            red = 0.2126;
-            blue = 0.0722;
-        } else if (matrix == matrixBt2020 || matrix == matrixBt2020Constant) {
-            red = 0.2627;
-            blue = 0.0593;
-        }
-        m_redFromCr = float(2 * (1 - red));
-        m_blueFromCb = float(2 * (1 - blue));
-        m_greenFromCb = float(-2 * (1 - blue) * blue / (1 - red - blue));
-        m_greenFromCr = float(-2 * (1 - red) * red / (1 - red - blue));
-        const float scale = float(1 << (bits - 8));
-        const float top = float((1 << bits) - 1);
-        m_lumaOffset = fullRange ? 0 : 16 * scale;
-        m_lumaRange = fullRange ? top : 219 * scale;
-        m_chromaOffset = float(1 << (bits - 1));
-        m_chromaRange = fullRange ? top : 224 * scale;
-        m_colourRange = top;
-    }
-
-    QRgba64 rgb(float first, float second, float third) const
-    {
-        if (m_identity)
-            return pixel(third / m_colourRange, first / m_colourRange, second / m_colourRange);
-        const float luma = (first - m_lumaOffset) / m_lumaRange;
-        const float cb = (second - m_chromaOffset) / m_chromaRange;
-        const float cr = (third - m_chromaOffset) / m_chromaRange;
-        return pixel(luma + m_redFromCr * cr, luma + m_greenFromCb * cb + m_greenFromCr * cr,
-            luma + m_blueFromCb * cb);
-    }
-
-    QRgba64 grey(float luma) const
-    {
-        const float level = (luma - m_lumaOffset) / m_lumaRange;
-        return pixel(level, level, level);
-    }
-
-private:
-    QRgba64 pixel(float red, float green, float blue) const
-    {
-        if (m_toneMapping.isActive())
-            m_toneMapping.apply(red, green, blue);
-        const auto level
-            = [](float value) { return quint16(std::clamp(value, 0.0f, 1.0f) * 65535.0f + 0.5f); };
-        return qRgba64(level(red), level(green), level(blue), 65535);
-    }
-
-    ToneMapping m_toneMapping;
-    bool m_identity = false;
-    float m_redFromCr = 0;
-    float m_blueFromCb = 0;
-    float m_greenFromCb = 0;
-    float m_greenFromCr = 0;
-    float m_lumaOffset = 0;
-    float m_lumaRange = 255;
-    float m_chromaOffset = 128;
-    float m_chromaRange = 255;
-    float m_colourRange = 255;
-};
+// The colours shown for a pixel's levels: as they are, or tone-mapped from a high dynamic range.
+QRgba64 pixelOf(const ToneMapping& toneMapping, float red, float green, float blue)
+{
+    if (toneMapping.isActive())
+        toneMapping.apply(red, green, blue);
+    const auto level = [](float value) { return quint16(std::clamp(value, 0.0f, 1.0f) * 65535.0f + 0.5f); };
+    return qRgba64(level(red), level(green), level(blue), 65535);
+}
 
 void abandonIfCancelled(const std::atomic_bool* cancelled)
 {
@@ -304,41 +233,37 @@ void abandonIfCancelled(const std::atomic_bool* cancelled)
         throw Failure(QStringLiteral("the reading was abandoned"));
 }
 
-// A decoded picture's planes, how they are coded, and its alpha plane if any.
+// A decoded picture's planes, red, green and blue or grey alone, and its alpha plane if any.
 struct Decoded {
     Owned<heif_image> image;
     std::vector<Plane> planes;
     std::optional<Plane> alpha;
-    heif_colorspace colours = heif_colorspace_undefined;
-    heif_chroma chroma = heif_chroma_undefined;
 
-    QRgba64 pixel(const ColourMatrix& matrix, float alphaTop, int x, int y) const
+    QRgba64 pixel(const ToneMapping& toneMapping, int x, int y) const
     {
+        const float first = planes[0].at(x, y);
         QRgba64 pixel = planes.size() == 1
-            ? matrix.grey(planes[0].at(x, y))
-            : matrix.rgb(planes[0].at(x, y), planes[1].at(x, y), planes[2].at(x, y));
+            ? pixelOf(toneMapping, first, first, first)
+            : pixelOf(toneMapping, first, planes[1].at(x, y), planes[2].at(x, y));
         if (alpha)
-            pixel.setAlpha(quint16(alpha->at(x, y) / alphaTop * 65535.0f + 0.5f));
+            pixel.setAlpha(quint16(alpha->at(x, y) * 65535.0f + 0.5f));
         return pixel;
     }
 };
 
-// Decodes the item, cropped and turned by libheif. Without a chroma (-1), libheif 1.15 gives
-// colours in RGB planes by the file's own matrix and grey as coded; planes of a given chroma (as
-// HeifLayout numbers them) come in BT.601's matrix of the full range, whatever the file names.
-// The picture may be of its size or, as some writers give it, turned.
-Decoded decode(heif_image_handle* handle, int chroma, const QSize& size)
+// Decodes the item, cropped and turned by libheif. Asked for no colour space, libheif 1.15 gives
+// colours in RGB planes converted by the file's own matrix and range, and grey as coded, whose
+// range its own conversion to RGB leaves as it is. The picture may be of its size or, as some
+// writers give it, turned.
+Decoded decode(heif_image_handle* handle, const QSize& size)
 {
     const Owned<heif_decoding_options> options(heif_decoding_options_alloc());
     // libheif's own crop, turn and mirror; a tile has none.
     options->ignore_transformations = 0;
     options->convert_hdr_to_8bit = 0;
     heif_image* imageData = nullptr;
-    const heif_colorspace codedColours = chroma < 0 ? heif_colorspace_undefined
-        : chroma == 0                               ? heif_colorspace_monochrome
-                                                    : heif_colorspace_YCbCr;
-    const heif_chroma codedChroma = chroma < 0 ? heif_chroma_undefined : heif_chroma(chroma);
-    check(heif_decode_image(handle, &imageData, codedColours, codedChroma, options.get()),
+    check(heif_decode_image(
+              handle, &imageData, heif_colorspace_undefined, heif_chroma_undefined, options.get()),
         "its picture data is damaged");
     Decoded decoded;
     decoded.image.reset(imageData);
@@ -349,18 +274,11 @@ Decoded decode(heif_image_handle* handle, int chroma, const QSize& size)
     if (coded.isEmpty() || coded.width() > longer.width() || coded.height() > longer.height()
         || qint64(coded.width()) * coded.height() > qint64(size.width()) * size.height())
         throw Failure(QStringLiteral("its decoded picture is not the size its boxes give"));
-    decoded.colours = heif_image_get_colorspace(image);
-    decoded.chroma = heif_image_get_chroma_format(image);
-    if (decoded.colours == heif_colorspace_YCbCr
-        && (decoded.chroma == heif_chroma_420 || decoded.chroma == heif_chroma_422
-            || decoded.chroma == heif_chroma_444)) {
-        for (heif_channel channel : { heif_channel_Y, heif_channel_Cb, heif_channel_Cr })
+    const heif_colorspace colours = heif_image_get_colorspace(image);
+    if (colours == heif_colorspace_RGB && heif_image_get_chroma_format(image) == heif_chroma_444) {
+        for (heif_channel channel : { heif_channel_R, heif_channel_G, heif_channel_B })
             decoded.planes.push_back(planeOf(image, channel, coded));
-    } else if (decoded.colours == heif_colorspace_RGB && decoded.chroma == heif_chroma_444) {
-        // Green first, as the identity matrix stores them.
-        for (heif_channel channel : { heif_channel_G, heif_channel_B, heif_channel_R })
-            decoded.planes.push_back(planeOf(image, channel, coded));
-    } else if (decoded.colours == heif_colorspace_monochrome) {
+    } else if (colours == heif_colorspace_monochrome) {
         decoded.planes.push_back(planeOf(image, heif_channel_Y, coded));
     } else {
         throw Failure(QStringLiteral("its colours are coded in a way this program does not read"));
@@ -370,12 +288,9 @@ Decoded decode(heif_image_handle* handle, int chroma, const QSize& size)
     return decoded;
 }
 
-// The matrix of the decoded planes: the colour information's, or none for planes of RGB.
-ColourMatrix matrixOf(const Decoded& decoded, const heif_color_profile_nclx* nclx)
+// The tone mapping of a high dynamic range picture, inactive for any other.
+ToneMapping toneMappingOf(const Decoded& decoded, const heif_color_profile_nclx* nclx)
 {
-    heif_color_profile_nclx identity {};
-    identity.matrix_coefficients = heif_matrix_coefficients(matrixIdentity);
-    identity.full_range_flag = 1;
     // The picture's brightest light when its file says, else that of the usual mastering display.
     double brightest = 1000;
     if (heif_image_has_content_light_level(decoded.image.get())) {
@@ -384,9 +299,7 @@ ColourMatrix matrixOf(const Decoded& decoded, const heif_color_profile_nclx* ncl
         if (level.max_content_light_level > 0)
             brightest = std::clamp<double>(level.max_content_light_level, 400, 10000);
     }
-    const ToneMapping toneMapping(nclx ? int(nclx->transfer_characteristics) : 0, brightest);
-    return ColourMatrix(
-        decoded.colours == heif_colorspace_RGB ? &identity : nclx, decoded.planes[0].bits, toneMapping);
+    return ToneMapping(nclx ? int(nclx->transfer_characteristics) : 0, brightest);
 }
 
 Owned<heif_color_profile_nclx> nclxOf(const heif_image* image, const heif_image_handle* handle)
@@ -449,8 +362,8 @@ QImage readGrid(const HeifLayout& layout, heif_image_handle* grid, const uchar* 
     // libheif gives the grid the first tile's colours when it names none of its own.
     Owned<heif_color_profile_nclx> nclx = nclxOf(nullptr, grid);
     const QColorSpace colours = colourSpaceOf(grid, nclx.get());
-    std::optional<ColourMatrix> matrix;
-    std::array<int, 4> firstCoding {};
+    std::optional<ToneMapping> toneMapping;
+    std::array<int, 2> firstCoding {};
     std::vector<QRgba64> row(size_t(whole.width()));
     for (int tileRow = 0; tileRow < layout.rows; ++tileRow) {
         std::vector<Decoded> band;
@@ -465,25 +378,22 @@ QImage readGrid(const HeifLayout& layout, heif_image_handle* grid, const uchar* 
             heif_image_handle* handleData = nullptr;
             check(heif_context_get_primary_image_handle(context.get(), &handleData), "a tile is damaged");
             const Owned<heif_image_handle> handle(handleData);
-            // In RGB by libheif's own matrix: asked for in the planes they are coded in, libheif 1.15
-            // gives them in BT.601's matrix of the full range whatever the file names.
-            Decoded decoded = decode(handle.get(), -1, tileSize);
+            Decoded decoded = decode(handle.get(), tileSize);
             if (QSize(heif_image_get_primary_width(decoded.image.get()),
                     heif_image_get_primary_height(decoded.image.get()))
                 != tileSize)
                 throw Failure(QStringLiteral("its tiles are not the size their boxes give"));
-            const std::array<int, 4> coding { int(decoded.colours), int(decoded.chroma),
-                int(decoded.planes.size()), decoded.planes[0].bits };
-            if (matrix) {
+            const std::array<int, 2> coding { int(decoded.planes.size()), decoded.planes[0].bits };
+            if (toneMapping) {
                 // Every tile in the planes of the first.
                 if (coding != firstCoding)
                     throw Failure(QStringLiteral("its tiles are coded in different ways"));
             } else {
                 firstCoding = coding;
-                // The matrix as the tiles' coding gives it, when the grid names none.
+                // The curve as the tiles' coding gives it, when the grid names none.
                 if (!nclx)
                     nclx = nclxOf(decoded.image.get(), handle.get());
-                matrix = matrixOf(decoded, nclx.get());
+                toneMapping = toneMappingOf(decoded, nclx.get());
             }
             // Tiles have no alpha here; the grid's own alpha would be another grid.
             decoded.alpha.reset();
@@ -496,7 +406,7 @@ QImage readGrid(const HeifLayout& layout, heif_image_handle* grid, const uchar* 
                 const int left = int(column) * tileSize.width();
                 const int right = std::min(left + tileSize.width(), whole.width());
                 for (int x = left; x < right; ++x)
-                    row[size_t(x)] = band[column].pixel(*matrix, 1, x - left, y - top);
+                    row[size_t(x)] = band[column].pixel(*toneMapping, x - left, y - top);
             }
             shrinker.addRow(y, row.data());
         }
@@ -542,15 +452,12 @@ QImage readHeifScaled(const uchar* data, qint64 length, const QSize& size, const
         return readGrid(layout, handle.get(), data, length, shrinker, cancelled);
     }
 
-    // A 3-megapixel HEIC of 10 bits peaks at 47 MiB when its planes are asked for by their
-    // chroma, at 38 as decoded; the same of 8 bits at 23 either way.
-    const Decoded decoded = decode(handle.get(), -1, layout.size);
+    const Decoded decoded = decode(handle.get(), layout.size);
     abandonIfCancelled(cancelled);
     const QSize coded(heif_image_get_primary_width(decoded.image.get()),
         heif_image_get_primary_height(decoded.image.get()));
     const Owned<heif_color_profile_nclx> nclx = nclxOf(decoded.image.get(), handle.get());
-    const ColourMatrix matrix = matrixOf(decoded, nclx.get());
-    const float alphaTop = decoded.alpha ? float((1 << decoded.alpha->bits) - 1) : 1.0f;
+    const ToneMapping toneMapping = toneMappingOf(decoded, nclx.get());
 
     AreaShrinker shrinker(coded, AreaShrinker::resultSize(coded, size.isValid() ? size : coded));
     std::vector<QRgba64> row(size_t(coded.width()));
@@ -558,7 +465,7 @@ QImage readHeifScaled(const uchar* data, qint64 length, const QSize& size, const
     for (int y = 0; y < coded.height(); ++y) {
         abandonIfCancelled(cancelled);
         for (int x = 0; x < coded.width(); ++x) {
-            row[size_t(x)] = decoded.pixel(matrix, alphaTop, x, y);
+            row[size_t(x)] = decoded.pixel(toneMapping, x, y);
             mostAlpha = std::max(mostAlpha, row[size_t(x)].alpha());
         }
         shrinker.addRow(y, row.data());

@@ -78,6 +78,21 @@ heif_image* heifImageOf(const QImage& picture, bool alpha)
     return image;
 }
 
+// An image of libheif's of the picture's grey levels alone.
+heif_image* heifGreyOf(const QImage& picture)
+{
+    heif_image* image = nullptr;
+    check(heif_image_create(
+        picture.width(), picture.height(), heif_colorspace_monochrome, heif_chroma_monochrome, &image));
+    check(heif_image_add_plane(image, heif_channel_Y, picture.width(), picture.height(), 8));
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_Y, &stride);
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y)
+        std::memcpy(plane + qsizetype(y) * stride, grey.constScanLine(y), size_t(grey.width()));
+    return image;
+}
+
 // Light in 10-bit RGB coded values (0 to 1023), each a pixel's red, green and blue.
 using TenBitPicture = std::pair<QSize, std::vector<std::array<quint16, 3>>>;
 
@@ -435,8 +450,9 @@ double meanDifference(const QImage& first, const QImage& second)
     return double(sum) / (3.0 * a.width() * a.height());
 }
 
-// The colour matrix a file's main picture names, as libheif reads it; -1 for none.
-int matrixOf(const QByteArray& file)
+// The colour matrix a file's main picture names, as libheif reads it (-1 for none), and whether
+// it decodes to grey alone.
+std::pair<int, bool> codingOf(const QByteArray& file)
 {
     heif_context* context = heif_context_alloc();
     check(
@@ -448,9 +464,13 @@ int matrixOf(const QByteArray& file)
     if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok)
         matrix = int(nclx->matrix_coefficients);
     heif_nclx_color_profile_free(nclx);
+    heif_image* image = nullptr;
+    check(heif_decode_image(handle, &image, heif_colorspace_undefined, heif_chroma_undefined, nullptr));
+    const bool grey = heif_image_get_colorspace(image) == heif_colorspace_monochrome;
+    heif_image_release(image);
     heif_image_handle_release(handle);
     heif_context_free(context);
-    return matrix;
+    return { matrix, grey };
 }
 
 // The mean difference of two pictures of one size premultiplied by their alpha, a level a channel,
@@ -888,8 +908,8 @@ private Q_SLOTS:
                     encoding.chroma = matrix == 0 ? "444" : "420";
                     const QByteArray bytes = heifEncoded(picture, encoding);
                     // The file names the matrix, or the row would test another.
-                    if (matrixOf(bytes) != matrix)
-                        qFatal("The encoder wrote matrix %d for %d", matrixOf(bytes), matrix);
+                    if (codingOf(bytes).first != matrix)
+                        qFatal("The encoder wrote matrix %d for %d", codingOf(bytes).first, matrix);
                     QTest::addRow("%s, %s, %s range", format, name, fullRange ? "full" : "limited")
                         << bytes << false;
                     // A phone's grid, its tiles naming the matrix.
@@ -897,6 +917,18 @@ private Q_SLOTS:
                         << gridFile(gridOf(picture, QSize(64, 64), 0, compression, encoding)) << false;
                     heif_nclx_color_profile_free(nclx);
                 }
+            }
+            // Grey alone, which the AV1 decoder gives as it is coded, of either range.
+            for (const bool fullRange : { true, false }) {
+                heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+                nclx->full_range_flag = fullRange;
+                Encoding encoding(compression);
+                encoding.nclx = nclx;
+                const QByteArray bytes = heifEncoded(heifGreyOf(picture), encoding);
+                if (compression == heif_compression_AV1 && !codingOf(bytes).second)
+                    qFatal("The AV1 encoder wrote a grey picture in colour");
+                QTest::addRow("%s, grey, %s range", format, fullRange ? "full" : "limited") << bytes << false;
+                heif_nclx_color_profile_free(nclx);
             }
             // Transparent at the left, half so in the middle.
             QImage transparent = picture.convertToFormat(QImage::Format_ARGB32);
