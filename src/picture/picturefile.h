@@ -30,6 +30,9 @@ public:
     // Back to the start for another decoder, as if nothing had been read.
     void rewind();
 
+    // The flag that abandons the reading from now on, for a file opened before its loading began.
+    void setCancelled(const std::atomic_bool* cancelled) { m_cancelled = cancelled; }
+
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
     qint64 writeData(const char*, qint64) override { return -1; }

@@ -1,59 +1,61 @@
 #pragma once
 
-#include <QByteArray>
+#include "picture/jpeg/jpegheader.h"
+#include "picture/png/pngreader.h"
+#include "picture/qtformats/qtformats.h"
+#include "picture/webp/webpreader.h"
+
+#include <QColorSpace>
+#include <QImageIOHandler>
 #include <QSize>
 
-#include <cstdint>
+#include <algorithm>
+#include <variant>
 
 class QIODevice;
 
-// What a picture file's header says about the picture and what decoding it will cost, read
-// before any decoder is given the file.
-struct PictureHeader {
-    // "jpeg", "png", "gif", "bmp", "webp" or "heif" (HEIC and AVIF); empty for a file of another kind.
-    QByteArray format;
-    // The stored picture's size; empty when the header does not say or says nothing sensible.
-    QSize size;
-    // JPEG: every coefficient of the picture is kept until the last scan (progressive, or
-    // sequential with a scan per colour), and the frame's components and their largest sampling.
-    bool progressive = false;
-    bool keepsAllCoefficients = false;
-    // JPEG: Huffman-coded progressive of 8 bits a sample, the kind the block means are read from.
-    bool huffmanProgressive = false;
-    int precision = 0;
-    int components = 0;
-    int maxHorizontalSampling = 1;
-    int maxVerticalSampling = 1;
-    // The blocks of all components together, padded to whole units as the decoder holds them.
-    qint64 blocks = 0;
-    // PNG: the rows of an interlaced picture only come together in a whole picture.
-    bool interlaced = false;
-    // PNG: a chunk before the pixels claims more bytes than the file holds after it. A decoder
-    // would allocate what it claims before finding the file cut off.
-    bool cutOff = false;
-    // GIF: the first frame's size, which a decoder holds beside the screen, and where its local
-    // colour table or its codes start.
-    QSize frameSize;
-    qint64 frameStart = 0;
-    bool frameColourTable = false;
-    int frameColourTableBits = 0;
-    // BMP and PNG: bits per pixel as stored; HEIF: in the decoder's planes, 0 when not known.
+// What a HEIF file's boxes say of its main picture (HEIC or AVIF), beside its size.
+struct HeifHeader {
+    // In the decoder's planes; 0 when not known.
     int bitsPerPixel = 0;
-    // HEIF: the picture is made of tiles, decoded a row of them at a time, each of tileSize; the
-    // largest other picture in the file (a tile or a thumbnail) has tilePixels.
+    // The picture is made of tiles, decoded a row of them at a time, each of tileSize; the largest
+    // other picture in the file (a tile or a thumbnail) has tilePixels.
     bool tiled = false;
     QSize tileSize;
     qint64 tilePixels = 0;
-    // HEIF: coded in AV1 (an AVIF), not HEVC.
+    // Coded in AV1 (an AVIF), not HEVC.
     bool av1 = false;
-    // WebP.
-    bool lossless = false;
-    bool alpha = false;
-    bool animated = false;
 };
 
+// The formats the loader tells apart, in the order of PictureHeader::details.
+enum class PictureFormat { None, Jpeg, Png, Webp, Heif, Gif, Bmp, OtherByQt };
+
+// What a picture file's header says about the picture and what decoding it will cost, read in
+// one walk before any decoder is given the file, with what that walk finds of its colours and turn.
+struct PictureHeader {
+    // The stored picture's size; empty when the header does not say or says nothing sensible.
+    QSize size;
+    // The colours and the turn where the header's walk finds them (a JPEG's segments, a HEIF's
+    // boxes); a PNG's and a WebP's come from their libraries with the decoding.
+    QColorSpace colourSpace;
+    QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone;
+    // What each format's decoder needs known beforehand; none for a file of another kind.
+    std::variant<std::monostate, JpegHeader, PngHeader, WebpHeader, HeifHeader, GifHeader, BmpHeader,
+        QtFormatHeader>
+        details;
+
+    PictureFormat format() const { return PictureFormat(details.index()); }
+};
+
+// The pixels a header claims, no more than any sum of costs or bytes holds without overflowing:
+// far past every bound either way.
+inline qint64 claimedPixels(const QSize& size)
+{
+    return std::min(qint64(size.width()) * size.height(), qint64(1) << 48);
+}
+
 // Reads the header of the picture at the device's position and leaves the position at the start.
-// Gives an empty format for a file of another kind and an empty size for a header it cannot read.
+// Gives PictureFormat::None for a file of another kind and an empty size for a header it cannot read.
 PictureHeader readPictureHeader(QIODevice& device);
 
 // The most memory, in bytes, that decoding a picture for a box of the given size (of the stored
@@ -78,23 +80,19 @@ constexpr qint64 mostHeifPixels = qint64(50) * 1000 * 1000;
 constexpr qint64 hevcPixelsPerByte = 4096;
 constexpr qint64 av1PixelsPerByte = 32768;
 
-inline bool heifWithinRule(const PictureHeader& header, qint64 fileSize)
+inline bool heifWithinRule(const QSize& size, const HeifHeader& heif, qint64 fileSize)
 {
-    const qint64 pixels = qint64(header.size.width()) * header.size.height();
-    return pixels <= mostHeifPixels && header.tilePixels <= mostHeifPixels
-        && pixels / (header.av1 ? av1PixelsPerByte : hevcPixelsPerByte) <= fileSize;
+    const qint64 pixels = qint64(size.width()) * size.height();
+    return pixels <= mostHeifPixels && heif.tilePixels <= mostHeifPixels
+        && pixels / (heif.av1 ? av1PixelsPerByte : hevcPixelsPerByte) <= fileSize;
 }
-
-// The pixels the codes of a GIF's first frame make, counted without making them, up to a little
-// more than `most`: a few hundred kilobytes of codes can make billions of pixels, which a decoder
-// makes one by one even past the frame's end. Leaves the device's position where it was.
-qint64 gifFrameOutput(QIODevice& device, const PictureHeader& header, qint64 most);
 
 // What decoding a picture for a box of the given size costs the decoder this program hands it to,
 // in nanoseconds of processor time on an ordinary machine: an estimate from the header, by the
 // format, its bits per pixel, its palette, its compression and interlacing, never a measurement,
 // so that the same file always takes the same way. decodingCost is what does not grow with the
-// file's size; readingCost what does, as the entropy-coded or compressed data is read.
+// file's size; readingCost what does, as the entropy-coded or compressed data is read. The
+// figures and where each was measured are in picture/decodingcosts.h.
 qint64 decodingCost(const PictureHeader& header, const QSize& size, qint64 fileSize);
 qint64 readingCost(const PictureHeader& header, qint64 fileSize);
 
@@ -111,8 +109,3 @@ constexpr qint64 quickCost = qint64(5) * 1000 * 1000;
 // many blocks as pixels shown each way, or one the full decoder would take more than
 // decodingBudget for, keeping every coefficient.
 bool readsFromBlockMeans(const PictureHeader& header, const QSize& shown, qint64 fileSize);
-
-// The most blocks a picture read from its block means may have: every block's DC value is read,
-// a few nanoseconds each, so a file crafted with a bit a block would keep the reader busy for
-// seconds past this. A real photograph has a tenth of them.
-constexpr qint64 mostBlockMeans = qint64(32) * 1024 * 1024;

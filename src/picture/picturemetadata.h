@@ -5,22 +5,14 @@
 #include <QImage>
 #include <QImageIOHandler>
 
-class QIODevice;
-
 // What a picture file says beside its pixels: the colours its numbers stand for, and how the
-// stored picture is turned to be seen upright.
+// stored picture is turned to be seen upright. Each format's reader finds them, from its library
+// where that gives them; these are the pieces they share.
 struct PictureMetadata {
     // Invalid when the file names no colours, or ones that cannot be converted: shown as stored.
     QColorSpace colourSpace;
     QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone;
 };
-
-// Reads the colour profile of a JPEG (APP2), a PNG (iCCP, or sRGB, gAMA and cHRM) or a WebP (ICCP)
-// and the EXIF orientation of a PNG (eXIf) or a WebP (EXIF), or the turn of a HEIF's boxes, from
-// the device's start; leaves the position there. A HEIF's colours come with its decoding. A damaged or
-// unsupported profile gives an invalid colour space, never a failure. A JPEG's orientation is left to Qt's
-// reader of it.
-PictureMetadata readPictureMetadata(QIODevice& device, const QByteArray& format);
 
 // The colour space of an ICC profile of RGB colours; invalid for any other, damaged or not.
 QColorSpace colourSpaceOfProfile(const QByteArray& profile);

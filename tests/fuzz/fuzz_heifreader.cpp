@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     buffer.open(QIODevice::ReadOnly);
     const PictureHeader header = readPictureHeader(buffer);
     const qint64 fileSize = qint64(size);
-    if (header.format != "heif" || header.size.isEmpty()
+    if (header.format() != PictureFormat::Heif || header.size.isEmpty()
         || decodingBytes(header, shown, fileSize) > decodingBudget
         || decodingCost(header, shown, fileSize) > mostDecodingCost + readingCost(header, fileSize))
         return 0;

@@ -4,7 +4,7 @@
 
 #include "core/failure.h"
 #include "inputprocessortime.h"
-#include "picture/jpegblockreader.h"
+#include "picture/jpeg/jpegblockreader.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     readingCost(header, fileSize);
     const qint64 most = 1 << 20;
-    const qint64 made = gifFrameOutput(buffer, header, most);
+    const auto* gif = std::get_if<GifHeader>(&header.details);
+    const qint64 made = gif ? gifFrameOutput(buffer, *gif, most) : 0;
     if (buffer.pos() != 0 || made < 0 || made > most + 4096) {
         std::fprintf(stderr, "left at %lld, %lld pixels counted\n", buffer.pos(), made);
         std::abort();

@@ -6,7 +6,7 @@
 #include "inputprocessortime.h"
 #include "picture/areashrinker.h"
 #include "picture/pictureheader.h"
-#include "picture/scaledreaders.h"
+#include "picture/png/pngreader.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -25,13 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     buffer.open(QIODevice::ReadOnly);
     const PictureHeader header = readPictureHeader(buffer);
     const qint64 fileSize = qint64(size);
-    if (header.format != "png" || header.interlaced || header.size.isEmpty()
+    const auto* png = std::get_if<PngHeader>(&header.details);
+    // The loader refuses a file whose chunks claim more than it holds before libpng reads them.
+    if (!png || png->interlaced || png->cutOff || header.size.isEmpty()
         || decodingBytes(header, shown, fileSize) > decodingBudget
         || decodingCost(header, shown, fileSize) > mostDecodingCost + readingCost(header, fileSize))
         return 0;
     try {
-        const QImage image = readPngRows(buffer, shown, nullptr);
-        if (image.size() != AreaShrinker::resultSize(header.size, shown)) {
+        PictureMetadata metadata;
+        const QImage image = readPngRows(buffer, shown, nullptr, metadata);
+        const bool turned = metadata.turn & QImageIOHandler::TransformationRotate90;
+        if (image.size() != AreaShrinker::resultSize(header.size, turned ? shown.transposed() : shown)) {
             std::fprintf(stderr, "a picture of %d x %d\n", image.width(), image.height());
             std::abort();
         }

@@ -5,7 +5,7 @@
 #include "core/failure.h"
 #include "inputprocessortime.h"
 #include "picture/pictureheader.h"
-#include "picture/scaledreaders.h"
+#include "picture/webp/webpreader.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     buffer.open(QIODevice::ReadOnly);
     const PictureHeader header = readPictureHeader(buffer);
     const qint64 fileSize = qint64(size);
-    if (header.format != "webp" || header.animated || header.size.isEmpty()
-        || decodingBytes(header, shown, fileSize) > decodingBudget
+    if (header.format() != PictureFormat::Webp || std::get<WebpHeader>(header.details).animated
+        || header.size.isEmpty() || decodingBytes(header, shown, fileSize) > decodingBudget
         || decodingCost(header, shown, fileSize) > mostDecodingCost + readingCost(header, fileSize))
         return 0;
     try {

@@ -1,6 +1,6 @@
 #include "core/failure.h"
 #include "libjpegwriter.h"
-#include "picture/jpegblockreader.h"
+#include "picture/jpeg/jpegblockreader.h"
 #include "picture/pictureheader.h"
 #include "picture/pictureloader.h"
 #include "processortime.h"
@@ -651,7 +651,7 @@ private Q_SLOTS:
         QFile picture(file);
         QVERIFY(picture.open(QIODevice::ReadOnly));
         const PictureHeader header = readPictureHeader(picture);
-        QVERIFY(header.keepsAllCoefficients);
+        QVERIFY(std::get<JpegHeader>(header.details).keepsAllCoefficients);
         const qint64 counted = decodingBytes(header, shownSize, jpeg.size());
 
 #ifndef SORVANE_SANITIZED
@@ -722,7 +722,7 @@ private Q_SLOTS:
         QVERIFY(picture.open(QIODevice::ReadOnly));
         const PictureHeader header = readPictureHeader(picture);
         QCOMPARE(header.size, QSize(3200, 3200));
-        QCOMPARE(header.keepsAllCoefficients, kept);
+        QCOMPARE(std::get<JpegHeader>(header.details).keepsAllCoefficients, kept);
 
         QString outcome;
         try {

@@ -1,5 +1,4 @@
 #include "picture/pictureheader.h"
-#include "picture/picturemetadata.h"
 
 #include <QIODevice>
 #include <QTest>
@@ -81,21 +80,15 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, pattern);
         const qint64 bound = passedOverBound + markerBytesBound;
-        {
-            RepeatedPattern file(pattern, fileSize);
-            const PictureHeader header = readPictureHeader(file);
-            QCOMPARE(header.format, QByteArray("jpeg"));
-            QVERIFY(header.size.isEmpty());
-            QVERIFY2(file.bytesRead() <= bound, qPrintable(QString::number(file.bytesRead())));
-        }
-        {
-            RepeatedPattern file(pattern, fileSize);
-            const PictureMetadata metadata = readPictureMetadata(file, "jpeg");
-            QVERIFY(!metadata.colourSpace.isValid());
-            QVERIFY2(file.bytesRead() <= bound, qPrintable(QString::number(file.bytesRead())));
-            // It leaves the position where it found it, for the next reader.
-            QCOMPARE(file.pos(), 0);
-        }
+        // One walk gives the header and the colour profile.
+        RepeatedPattern file(pattern, fileSize);
+        const PictureHeader header = readPictureHeader(file);
+        QCOMPARE(header.format(), PictureFormat::Jpeg);
+        QVERIFY(header.size.isEmpty());
+        QVERIFY(!header.colourSpace.isValid());
+        QVERIFY2(file.bytesRead() <= bound, qPrintable(QString::number(file.bytesRead())));
+        // It leaves the position where it found it, for the next reader.
+        QCOMPARE(file.pos(), 0);
     }
 };
 

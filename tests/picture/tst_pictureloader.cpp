@@ -497,8 +497,8 @@ private Q_SLOTS:
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         const PictureHeader header = readPictureHeader(buffer);
-        QCOMPARE(header.format, QByteArray("png"));
-        QCOMPARE(header.cutOff, cutOff);
+        QCOMPARE(header.format(), PictureFormat::Png);
+        QCOMPARE(std::get<PngHeader>(header.details).cutOff, cutOff);
         QCOMPARE(buffer.pos(), 0);
         if (!cutOff)
             return;

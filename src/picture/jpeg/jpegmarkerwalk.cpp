@@ -1,6 +1,6 @@
-#include "picture/jpegmarkerwalk.h"
+#include "picture/jpeg/jpegmarkerwalk.h"
 
-#include "picture/jpegmarkers.h"
+#include "picture/jpeg/jpegmarkers.h"
 
 #include <QIODevice>
 

@@ -1,4 +1,4 @@
-#include "picture/blockresampler.h"
+#include "picture/jpeg/blockresampler.h"
 
 #include <algorithm>
 #include <cmath>

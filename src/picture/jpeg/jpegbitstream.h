@@ -1,6 +1,6 @@
 #pragma once
 
-#include "picture/jpegmarkers.h"
+#include "picture/jpeg/jpegmarkers.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "picture/jpegbitstream.h"
+#include "picture/jpeg/jpegbitstream.h"
 
 #include "core/failure.h"
 

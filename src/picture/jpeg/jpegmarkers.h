@@ -30,6 +30,8 @@ constexpr int hierarchicalProgression = 0xDE;
 constexpr int expandReference = 0xDF;
 // The application segments that say how a picture's colours are stored.
 constexpr int jfif = 0xE0;
+// The application segments that hold the EXIF block and the colour profile's pieces.
+constexpr int exif = 0xE1;
 constexpr int iccProfile = 0xE2;
 constexpr int adobe = 0xEE;
 constexpr int firstExtension = 0xF0;

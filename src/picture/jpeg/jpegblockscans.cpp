@@ -1,0 +1,284 @@
+#include "picture/jpeg/jpegblockscans.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+
+namespace jpegBlocks {
+
+namespace {
+
+[[noreturn]] void damaged(const char* what)
+{
+    jpegDamaged(what);
+}
+
+// The coefficients an AC scan holds, from `start` to `end`, and how each of them is added.
+struct Band {
+    int start = 1;
+    int end = 63;
+    int low = 0;
+    // Its place among the coefficients a block adds, or -1.
+    std::array<int, 64> addedAt {};
+    // The level a unit of it gives the block's mean.
+    std::array<double, 64> levelPerUnit {};
+};
+
+// What one block's coefficients add, and which of them are known not to be zero.
+struct BlockState {
+    quint64& nonzero;
+    quint16& negative;
+    // Zeros until a coefficient is added.
+    std::array<double, 16>& levels;
+    bool added = false;
+
+    // A coefficient's value, in units of its quantizer.
+    void add(const Band& band, int k, double units)
+    {
+        const int at = band.addedAt[k];
+        if (at >= 0) {
+            levels[size_t(at)] += units * band.levelPerUnit[k];
+            added = true;
+        }
+    }
+
+    void becomes(const Band& band, int k, int value, double units)
+    {
+        nonzero |= quint64(1) << k;
+        if (value < 0 && band.addedAt[k] >= 0)
+            negative |= quint16(1u << band.addedAt[k]);
+        add(band, k, units);
+    }
+
+    // A bit more of a coefficient already known not to be zero moves it from the middle of what
+    // two bits could add to the middle of what one can.
+    void refine(const Band& band, int k, int bit)
+    {
+        const int at = band.addedAt[k];
+        if (at >= 0)
+            add(band, k, ((negative >> at & 1) ? -1.0 : 1.0) * (1 << band.low) * (bit - 0.5));
+    }
+};
+
+// A block of a first AC scan, its coefficients at the middle of what their unread bits can add.
+// Gives the run of blocks after it that the scan leaves at zero.
+int readFirstBlock(BitReader& bits, const HuffmanTable& table, const Band& band, BlockState& block)
+{
+    for (int k = band.start; k <= band.end; ++k) {
+        const int symbol = bits.decode(table);
+        const int run = symbol >> 4;
+        const int size = symbol & 0x0F;
+        if (size) {
+            k += run;
+            int value = bits.bits(size);
+            if (value < (1 << (size - 1)))
+                value -= (1 << size) - 1;
+            if (k > band.end)
+                break;
+            // Kept in 16 bits, as the full decoder keeps it.
+            const int coefficient = qint16(quint32(value) << band.low);
+            block.becomes(band, k, value, coefficient + (value < 0 ? -middle(band.low) : middle(band.low)));
+        } else if (run == 15) {
+            k += 15;
+        } else {
+            return (1 << run) - 1 + bits.bits(run);
+        }
+    }
+    return 0;
+}
+
+// A block of an AC refinement: a bit more of each coefficient not zero, and those that become
+// so. Gives the run of blocks, this one included, that hold no more new coefficients.
+int readRefinedBlock(
+    BitReader& bits, const HuffmanTable& table, const Band& band, int endOfBandRun, BlockState& block)
+{
+    const quint64 inBand = (~quint64(0) >> (63 - band.end)) & (~quint64(0) << band.start);
+    // Refines the coefficients not zero from k up to, not including, `until`.
+    const auto refineUpTo = [&](int k, int until) {
+        quint64 nonzero = block.nonzero & inBand & (~quint64(0) << k);
+        if (until < 64)
+            nonzero &= ~(~quint64(0) << until);
+        for (; nonzero; nonzero &= nonzero - 1)
+            block.refine(band, std::countr_zero(nonzero), bits.bits(1));
+    };
+    int k = band.start;
+    if (endOfBandRun == 0) {
+        for (; k <= band.end; ++k) {
+            const int symbol = bits.decode(table);
+            const int run = symbol >> 4;
+            int value = 0;
+            if (symbol & 0x0F) {
+                value = bits.bits(1) ? 1 : -1;
+            } else if (run != 15) {
+                endOfBandRun = (1 << run) + bits.bits(run);
+                break;
+            }
+            // Past `run` coefficients still zero, refining those not zero on the way: the next
+            // is the one the symbol is about.
+            quint64 zeros = ~block.nonzero & inBand & (~quint64(0) << k);
+            for (int skipped = 0; skipped < run && zeros; ++skipped)
+                zeros &= zeros - 1;
+            const int next = zeros ? std::countr_zero(zeros) : band.end + 1;
+            refineUpTo(k, next);
+            k = next;
+            if (value && k <= band.end)
+                block.becomes(band, k, value, value * ((1 << band.low) + middle(band.low)));
+        }
+    }
+    if (endOfBandRun > 0 && k <= band.end)
+        refineUpTo(k, 64);
+    return endOfBandRun;
+}
+
+} // namespace
+
+// One DC scan, first or refining, each block's value added to the pixels shown. Gives the marker
+// the data ran into, or 0.
+int readDcScan(ByteReader& bytes, const Frame& frame, std::vector<ScanPart>& parts, bool refining, int low,
+    int restartInterval)
+{
+    BitReader bits(bytes);
+    const bool interleaved = parts.size() > 1;
+    const Component& only = *parts[0].component;
+    const int mcusWide
+        = interleaved ? (frame.width + 8 * frame.maxH - 1) / (8 * frame.maxH) : only.blocksWide;
+    const int mcusHigh
+        = interleaved ? (frame.height + 8 * frame.maxV - 1) / (8 * frame.maxV) : only.blocksHigh;
+    const qint64 mcus = qint64(mcusWide) * mcusHigh;
+    for (ScanPart& part : parts) {
+        // A DC coefficient is eight times its block's mean, around a level of 128.
+        part.levelPerUnit = part.component->quantizer / 8.0;
+        // Until the bits below are read the value lies in the middle of what they can add. A
+        // block shows no level outside 0 to 255, give or take them.
+        const double slack = low ? (middle(low) + 0.5) * part.levelPerUnit : 0.0;
+        part.lowest = -128 - slack;
+        part.highest = 127 + slack;
+    }
+    int untilRestart = restartInterval;
+    int expected = 0;
+    int mcuX = 0;
+    int mcuY = 0;
+    for (qint64 mcu = 0; mcu < mcus; ++mcu, ++mcuX) {
+        if (mcuX == mcusWide) {
+            mcuX = 0;
+            ++mcuY;
+        }
+        if (restartInterval) {
+            if (untilRestart == 0) {
+                bits.restart(expected);
+                for (ScanPart& part : parts)
+                    part.prediction = 0;
+                untilRestart = restartInterval;
+            }
+            --untilRestart;
+        }
+        if (bits.outOfData()) {
+            // Nothing more is read before the next restart marker, if one can still come.
+            if (!restartInterval || bits.atEndOfScan())
+                break;
+            mcu += untilRestart;
+            untilRestart = 0;
+            mcuX = int(mcu % mcusWide);
+            mcuY = int(mcu / mcusWide);
+            continue;
+        }
+        for (ScanPart& part : parts) {
+            Component& component = *part.component;
+            const int h = interleaved ? component.h : 1;
+            const int v = interleaved ? component.v : 1;
+            for (int y = 0; y < v; ++y) {
+                for (int x = 0; x < h; ++x) {
+                    double level = 0;
+                    if (refining) {
+                        level = bits.bits(1) ? (1 << low) * part.levelPerUnit : 0.0;
+                    } else {
+                        const int category = bits.decode(*part.table);
+                        int difference = bits.bits(category);
+                        if (category && difference < (1 << (category - 1)))
+                            difference -= (1 << category) - 1;
+                        if ((part.prediction >= 0 && difference > INT_MAX - part.prediction)
+                            || (part.prediction < 0 && difference < INT_MIN - part.prediction))
+                            damaged("its picture data is damaged");
+                        part.prediction += difference;
+                        // Kept in 16 bits, as the full decoder keeps it.
+                        const int coefficient = qint16(quint32(part.prediction) << low);
+                        level = std::clamp(
+                            (coefficient + middle(low)) * part.levelPerUnit, part.lowest, part.highest);
+                    }
+                    const int blockX = mcuX * h + x;
+                    const int blockY = mcuY * v + y;
+                    if (part.adds && level != 0 && blockX < component.blocksWide
+                        && blockY < component.blocksHigh)
+                        component.plane.add(blockX, blockY, level);
+                }
+            }
+        }
+    }
+    for (ScanPart& part : parts)
+        part.component->plane.finish();
+    return bits.marker();
+}
+
+// One AC scan of a colour, first or refining: the coefficients of the lowest frequencies added to
+// the pixels shown, and the others followed only for the refinements. Gives the marker the data
+// ran into, or 0.
+int readAcScan(ByteReader& bytes, Component& component, const HuffmanTable& table, int start, int end,
+    bool refining, int low, int restartInterval)
+{
+    BitReader bits(bytes);
+    const int frequencies = component.plane.frequencies();
+    Band band;
+    band.start = start;
+    band.end = end;
+    band.low = low;
+    for (int k = start; k <= end; ++k) {
+        const int u = naturalOrder[k] % 8;
+        const int v = naturalOrder[k] / 8;
+        band.addedAt[k] = u < frequencies && v < frequencies ? v * frequencies + u : -1;
+        band.levelPerUnit[k] = component.quantizers[k] / 8.0;
+    }
+    const qint64 blocks = qint64(component.blocksWide) * component.blocksHigh;
+    int untilRestart = restartInterval;
+    int expected = 0;
+    int endOfBandRun = 0;
+    std::array<double, 16> levels {};
+    for (qint64 at = 0; at < blocks; ++at) {
+        if (restartInterval) {
+            if (untilRestart == 0) {
+                bits.restart(expected);
+                endOfBandRun = 0;
+                untilRestart = restartInterval;
+            }
+            --untilRestart;
+        }
+        if (bits.outOfData()) {
+            // Nothing more is read before the next restart marker, if one can still come.
+            if (!restartInterval || bits.atEndOfScan())
+                break;
+            at += untilRestart;
+            untilRestart = 0;
+            continue;
+        }
+        if (!refining && endOfBandRun > 0) {
+            --endOfBandRun;
+            continue;
+        }
+        BlockState block { component.nonzero[size_t(at)], component.negative[size_t(at)], levels };
+        if (refining)
+            endOfBandRun = readRefinedBlock(bits, table, band, endOfBandRun, block) - 1;
+        else
+            endOfBandRun = readFirstBlock(bits, table, band, block);
+        endOfBandRun = std::max(endOfBandRun, 0);
+        if (block.added) {
+            component.plane.addBlock(
+                int(at % component.blocksWide), int(at / component.blocksWide), levels.data());
+            levels.fill(0.0);
+        }
+    }
+    component.plane.finish();
+    return bits.marker();
+}
+
+} // namespace jpegBlocks

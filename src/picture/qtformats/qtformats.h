@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+
+class QIODevice;
+struct PictureHeader;
+
+// The formats Qt's own readers decode whole: GIF and BMP, whose headers this program checks
+// before, and any other format one of Qt's handlers knows, which it takes as that handler gives it.
+
+// GIF: the first frame's size, which a decoder holds beside the screen, and where its local colour
+// table or its codes start.
+struct GifHeader {
+    QSize frameSize;
+    qint64 frameStart = 0;
+    bool frameColourTable = false;
+    int frameColourTableBits = 0;
+};
+
+struct BmpHeader {
+    // As stored.
+    int bitsPerPixel = 0;
+};
+
+// Another format: the name of Qt's handler that reads it.
+struct QtFormatHeader {
+    QByteArray handler;
+};
+
+// The logical screen, then past the colour tables and extensions to the first frame's descriptor;
+// the device is at the signature.
+void readGifHeader(QIODevice& device, PictureHeader& header);
+// The file header and the picture's header, from the first bytes of the file.
+void readBmpHeader(const QByteArray& head, PictureHeader& header);
+
+// The pixels the codes of a GIF's first frame make, counted without making them, up to a little
+// more than `most`: a few hundred kilobytes of codes can make billions of pixels, which a decoder
+// makes one by one even past the frame's end. Leaves the device's position where it was.
+qint64 gifFrameOutput(QIODevice& device, const GifHeader& gif, qint64 most);
+
+qint64 decodingBytes(const GifHeader& gif, const QSize& stored, const QSize& box, qint64 fileSize);
+qint64 decodingCost(const GifHeader& gif, const QSize& stored, const QSize& box, qint64 fileSize);
+qint64 readingCost(const GifHeader& gif, qint64 fileSize);
+qint64 decodingBytes(const BmpHeader& bmp, const QSize& stored, const QSize& box, qint64 fileSize);
+qint64 decodingCost(const BmpHeader& bmp, const QSize& stored, const QSize& box, qint64 fileSize);
+qint64 readingCost(const BmpHeader& bmp, qint64 fileSize);
+qint64 decodingBytes(const QtFormatHeader& other, const QSize& stored, const QSize& box, qint64 fileSize);
+qint64 decodingCost(const QtFormatHeader& other, const QSize& stored, const QSize& box, qint64 fileSize);
+qint64 readingCost(const QtFormatHeader& other, qint64 fileSize);
