@@ -21,12 +21,28 @@ QString pathLine(const QString& path)
 
 } // namespace
 
-void LoadSettings(WindowState& state, const QString& path, const PictureLoader& loadPicture)
+SettingsRead readSettings(const QString& path) noexcept
 {
     try {
+        return readSettingsFile(path);
+    } catch (...) {
+        // A missing or damaged file is no error: the start goes on without it.
+        return std::nullopt;
+    }
+}
+
+void LoadSettings(WindowState& state, const QString& path, const PictureLoader& loadPicture)
+{
+    LoadSettings(state, readSettings(path), loadPicture);
+}
+
+void LoadSettings(WindowState& state, const SettingsRead& settings, const PictureLoader& loadPicture)
+{
+    if (!settings)
+        return;
+    try {
         const QLocale locale;
-        // The file is closed once read, before anything is applied.
-        const SettingsCells cells = readSettingsCells(readSettingsFile(path));
+        const SettingsCells cells = readSettingsCells(*settings);
 
         DialogRecord& record = state.CommonDialog1;
         record.FontName = cellText(cells[FaceNameLine]);

@@ -7,9 +7,20 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
-// Reads the settings file and applies it, in order, to the dialog record, Label1, Label2
-// and the picture. Stops quietly at the first failure, keeping what it applied; always returns.
+// The settings file's bytes as read, or nothing when it could not be read. The start reads the file
+// once and hands the reading on, so the picture started early and the window apply the same file.
+using SettingsRead = std::optional<QByteArray>;
+
+// Reads the settings file, opened and closed within the call; never throws.
+SettingsRead readSettings(const QString& path) noexcept;
+
+// Applies a reading of the settings file, in order, to the dialog record, Label1, Label2 and the
+// picture. Stops quietly at the first failure, keeping what it applied; always returns.
+void LoadSettings(WindowState& state, const SettingsRead& settings, const PictureLoader& loadPicture);
+
+// Reads the settings file and applies it.
 void LoadSettings(WindowState& state, const QString& path, const PictureLoader& loadPicture);
 
 // Puts a settings file's bytes in place, or leaves the old file and throws saying why. The program

@@ -35,6 +35,7 @@
 #include <chrono>
 #include <exception>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -64,6 +65,21 @@ QIcon programIcon()
     return icon;
 }
 
+// The window's client area at a resolution, without any title bar of its own.
+QSize clientPixels(const QPoint& dpi)
+{
+    return QSize(twipsToPixels(clientTwips.width(), dpi.x()), twipsToPixels(clientTwips.height(), dpi.y()));
+}
+
+// A box of the layout in pixels. Below 96 dots per inch the uncovered edge's twips can round to no
+// pixel; it keeps one.
+QRect boxPixels(const QRect& twips, const QPoint& dpi)
+{
+    const QSize client = clientPixels(dpi);
+    const QRect covered(0, 0, client.width() - 1, client.height() - 1);
+    return twipsToPixels(twips, dpi.x(), dpi.y()).intersected(covered);
+}
+
 // A decoded picture as the window state holds it; a null image is the empty picture.
 Picture shared(const QImage& image)
 {
@@ -90,10 +106,16 @@ QString descriptionOf(const std::exception& error)
 } // namespace
 
 Form1::Form1(const QString& settingsPath, QWidget* parent)
+    : Form1(settingsPath, readSettings(settingsPath), parent)
+{
+}
+
+Form1::Form1(const QString& settingsPath, SettingsRead settings, QWidget* parent)
     : QWidget(parent,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_settingsPath(settingsPath)
+    , m_settingsAtStart(std::move(settings))
     , m_locale(CaptionLocale::from(QLocale::system()))
     , m_clock(&QDateTime::currentSecsSinceEpoch)
     , m_writeSettings(writeSettingsFile)
@@ -257,19 +279,16 @@ void Form1::layOut()
     if (dpi == m_layoutDpi)
         return;
     m_layoutDpi = dpi;
-    const QSize client(
-        twipsToPixels(clientTwips.width(), dpi.x()), twipsToPixels(clientTwips.height(), dpi.y()));
+    const QSize client = clientPixels(dpi);
     // The window's own title bar, where it has one, stands above the client area.
     const int bar = m_titleBar ? TitleBar::barHeight : 0;
     setFixedSize(client + QSize(0, bar));
     if (m_titleBar)
         m_titleBar->setGeometry(0, 0, client.width(), bar);
-    // Below 96 dots per inch the uncovered edge's twips can round to no pixel; it keeps one.
-    const QRect covered(0, 0, client.width() - 1, client.height() - 1);
     const QPoint below(0, bar);
-    Image1->setGeometry(twipsToPixels(image1Twips, dpi.x(), dpi.y()).intersected(covered).translated(below));
-    Label1->setGeometry(twipsToPixels(label1Twips, dpi.x(), dpi.y()).intersected(covered).translated(below));
-    Label2->setGeometry(twipsToPixels(label2Twips, dpi.x(), dpi.y()).intersected(covered).translated(below));
+    Image1->setGeometry(boxPixels(image1Twips, dpi).translated(below));
+    Label1->setGeometry(boxPixels(label1Twips, dpi).translated(below));
+    Label2->setGeometry(boxPixels(label2Twips, dpi).translated(below));
 }
 
 bool Form1::event(QEvent* event)
@@ -295,17 +314,21 @@ void Form1::followScreen()
     layOut();
 }
 
-void Form1::loadPictureAhead(const QString& settingsPath)
+void Form1::loadPictureAhead(const SettingsRead& settings, const StartScreen& screen)
 {
     WindowState saved;
     QString fileName;
-    LoadSettings(saved, settingsPath, [&fileName](const QString& name) {
+    LoadSettings(saved, settings, [&fileName](const QString& name) {
         fileName = name;
         return Picture();
     });
-    // The screen is not known before the application: its likely resolution, the desktop's default.
-    const int dpi = 96;
-    PictureLoading::startAhead(fileName, twipsToPixels(image1Twips, dpi, dpi).size());
+    // The worker's first picture reader would otherwise make Qt's list of image plugins while the
+    // application, made meanwhile, resets the library paths that list is read from.
+    if (!fileName.isEmpty())
+        QImageReader::supportedImageFormats();
+    const QPoint dpi(screen.logicalDpi, screen.logicalDpi);
+    PictureLoading::startAhead(
+        fileName, ImageBox::pictureSize(boxPixels(image1Twips, dpi).size(), screen.pixelRatio));
 }
 
 void Form1::Form_Load()
@@ -314,7 +337,7 @@ void Form1::Form_Load()
     // kept from the last showing needs no decoding. One that takes time to decode (a large one, or
     // any HEIC or AVIF) comes later from a worker thread, as after the picture command, while the
     // window shows and the clock ticks.
-    LoadSettings(m_state, m_settingsPath, [this](const QString& fileName) {
+    LoadSettings(m_state, std::exchange(m_settingsAtStart, std::nullopt), [this](const QString& fileName) {
         const QSize size = Image1->pictureSize();
         if (const std::optional<QImage> ahead
             = m_pictureLoading.takeAhead(fileName, size, aheadDecoding, longestAheadWait))

@@ -6,6 +6,7 @@
 #include "dialogs/qtdialogpresenter.h"
 #include "picture/pictureloading.h"
 #include "settings/settings.h"
+#include "window/startscreen.h"
 #include "window/windowpart.h"
 
 #include <QTimer>
@@ -27,10 +28,12 @@ class Form1 : public QWidget {
 public:
     // Creates the window and runs its load: the settings file at settingsPath is applied.
     explicit Form1(const QString& settingsPath, QWidget* parent = nullptr);
+    // The same with the settings file already read; settingsPath is where the window saves.
+    Form1(const QString& settingsPath, SettingsRead settings, QWidget* parent = nullptr);
 
-    // Starts decoding the picture the settings file names, before the application exists, so that
-    // the window made from the same file shows with it.
-    static void loadPictureAhead(const QString& settingsPath);
+    // Starts decoding the picture the settings name, before the application exists, at the size the
+    // window will show it on the screen guessed, so that the window made from them shows with it.
+    static void loadPictureAhead(const SettingsRead& settings, const StartScreen& screen);
 
     const WindowState& state() const { return m_state; }
     CaptionLabel* label1() const { return Label1; }
@@ -86,6 +89,8 @@ private:
 
     WindowState m_state;
     const QString m_settingsPath;
+    // The settings as read at start, until the load applies them.
+    SettingsRead m_settingsAtStart;
     const CaptionLocale m_locale;
     TimeCaption m_timeCaption;
     std::function<qint64()> m_clock;

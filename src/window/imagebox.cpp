@@ -13,8 +13,12 @@ ImageBox::ImageBox(QWidget* parent)
 
 QSize ImageBox::pictureSize() const
 {
-    const qreal ratio = devicePixelRatioF();
-    return QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    return pictureSize(size(), devicePixelRatioF());
+}
+
+QSize ImageBox::pictureSize(const QSize& box, qreal pixelRatio)
+{
+    return QSize(int(std::ceil(box.width() * pixelRatio)), int(std::ceil(box.height() * pixelRatio)));
 }
 
 void ImageBox::setPicture(const Picture& picture, const QString& fileName)

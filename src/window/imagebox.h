@@ -17,6 +17,8 @@ public:
 
     // The size in device pixels that a picture should be decoded at.
     QSize pictureSize() const;
+    // The same for a box of this size at this many device pixels to a logical one.
+    static QSize pictureSize(const QSize& box, qreal pixelRatio);
 
 protected:
     void paintContent(QPainter& painter) override;

@@ -2,21 +2,39 @@
 # The start with a picture in the settings, watched from launch in screenshots taken as fast as
 # the X server gives them. A camera's 24-megapixel JPEG: the first frame that shows the window
 # already shows the photograph, on the first start and on the next, which reads it from the cache.
+# The same on a screen of twice the resolution, by Qt's scale factor or by the X resources' Xft.dpi,
+# where the picture started before the window must be decoded at the window's own size.
 # A picture that takes longer to decode than the window waits for: the window shows and its time
 # ticks over the empty box, and the photograph follows.
-# Usage: e2e_startpicture.sh SORVANE_BINARY ARTIFACT_FOLDER photograph|slow FRAMEWATCH
+# Each start opens the settings file once.
+# Usage: e2e_startpicture.sh SORVANE_BINARY ARTIFACT_FOLDER photograph|photograph_scale2|photograph_xft192|slow FRAMEWATCH
 
 . "$(dirname "$0")/lib.sh"
 
 CASE=${3:?photograph or slow}
 FRAMEWATCH=${4:?the framewatch binary}
 READ_FRAMES="python3 $(dirname "$0")/framecapture.py"
+COUNT_OPENS="python3 $(dirname "$0")/opencount.py"
 start_display
 folder=$(new_program_folder)
 export XDG_CACHE_HOME="$WORK/cache"
 
+# Device pixels to each of the window's own, and what makes them so.
+SCALE=1
+CLOCK_ENV=(env)
 case $CASE in
-photograph)
+photograph_scale2)
+    SCALE=2
+    CLOCK_ENV=(env QT_SCALE_FACTOR=2)
+    ;;
+photograph_xft192)
+    SCALE=2
+    printf 'Xft.dpi:\t192\n' | xrdb -nocpp -merge || fail "could not set Xft.dpi"
+    ;;
+esac
+
+case $CASE in
+photograph*)
     picture="$WORK/camera.jpg"
     # A grain enlarged from a quarter's size: as costly to decode as a camera's photograph, and
     # quicker to make.
@@ -45,11 +63,19 @@ PY
 esac
 write_settings "$folder/sorvane.dat" 14.25 True False False False 255 "$picture"
 
-# Client points: four of the photograph clear of the captions, the uncovered right-most column
-# (the face colour once the window is painted), and Label1's box, where the time is drawn in red.
-PHOTO_POINTS="40,120 160,150 280,200 100,230"
-EDGE_POINT="321,120"
-TIME_BOX="184,8,137,33"
+# Client points at 96 dots per inch, in device pixels at the scale: four of the photograph clear of
+# the captions, the uncovered right-most column (the face colour once the window is painted), and
+# Label1's box, where the time is drawn in red.
+scaled() {
+    local IFS=, numbers=() number
+    for number in $1; do
+        numbers+=($((number * SCALE)))
+    done
+    echo "${numbers[*]}"
+}
+PHOTO_POINTS=$(for point in 40,120 160,150 280,200 100,230; do scaled $point; done | tr '\n' ' ')
+EDGE_POINT=$(scaled 321,120)
+TIME_BOX=$(scaled 184,8,137,33)
 
 near() { # near "r/g/b" "r g b" TOLERANCE
     local IFS=/ a b
@@ -70,7 +96,10 @@ launch() {
     "$FRAMEWATCH" "$WORK/$name.frames" "$WORK/stop" 100000 &
     local capturing=$!
     wait_until "$WAIT_SECONDS" test -e "$WORK/$name.frames.started" || fail "no frame could be taken"
-    start_clock "$folder"
+    $COUNT_OPENS "$folder/sorvane.dat" >"$WORK/$name.opens" &
+    local counting=$!
+    wait_until "$WAIT_SECONDS" grep -q watching "$WORK/$name.opens" || fail "the settings file's opens cannot be counted"
+    start_clock "$folder" "${CLOCK_ENV[@]}"
     photo_shown() {
         SHOT=$(screenshot "$name") || return 1
         FACE=$(pixel_at "$SHOT" ${EDGE_POINT/,/ })
@@ -84,6 +113,12 @@ launch() {
     wait_until "$WAIT_SECONDS" photo_shown || fail "expected the photograph in the window (see $SHOT)"
     touch "$WORK/stop"
     wait "$capturing" || fail "the frames could not be taken"
+    # The start reads the settings once, for the picture started early and for the window alike.
+    kill -TERM "$counting"
+    wait "$counting" || fail "the settings file's opens could not be counted"
+    local opens
+    opens=$(tail -n 1 "$WORK/$name.opens")
+    [ "$opens" = 1 ] || fail "$name: the start opened the settings file $opens times, expected once"
     left=$(xwininfo -id "$CLOCK_WINDOW" | awk '/Absolute upper-left X/ { print $NF }')
     top=$(xwininfo -id "$CLOCK_WINDOW" | awk '/Absolute upper-left Y/ { print $NF }')
     # shellcheck disable=SC2086
@@ -109,7 +144,7 @@ face_in() {
 }
 
 case $CASE in
-photograph)
+photograph*)
     for start in first second; do
         launch "$start"
         shown=0 frame=0
