@@ -40,13 +40,30 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
-std::optional<FileStamp> stampOf(const QString& canonicalPath)
+std::optional<FileStamp> stampOf(const struct stat& status)
 {
-    struct stat status { };
-    if (::stat(QFile::encodeName(canonicalPath).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (!S_ISREG(status.st_mode))
         return std::nullopt;
     return FileStamp { qint64(status.st_size), qint64(status.st_mtim.tv_sec), qint64(status.st_mtim.tv_nsec),
         qint64(status.st_ctim.tv_sec), qint64(status.st_ctim.tv_nsec), quint64(status.st_ino) };
+}
+
+std::optional<FileStamp> stampOf(const QString& canonicalPath)
+{
+    struct stat status { };
+    if (::stat(QFile::encodeName(canonicalPath).constData(), &status) != 0)
+        return std::nullopt;
+    return stampOf(status);
+}
+
+// The stamp of the file a descriptor has open: the one decoded, even when another has since been
+// renamed onto its name.
+std::optional<FileStamp> stampOfOpen(int handle)
+{
+    struct stat status { };
+    if (handle < 0 || ::fstat(handle, &status) != 0)
+        return std::nullopt;
+    return stampOf(status);
 }
 
 QDataStream& operator<<(QDataStream& stream, const FileStamp& stamp)
@@ -219,12 +236,18 @@ QImage loadPictureCached(const QString& fileName, const QSize& size, const std::
     const QImage kept = PictureCache::find(fileName, size);
     if (!kept.isNull())
         return kept;
+    OpenedPicture opened(fileName);
+    return loadAndKeep(opened, size, cancelled);
+}
+
+QImage loadAndKeep(OpenedPicture& opened, const QSize& size, const std::atomic_bool* cancelled)
+{
     // Stamped before the decoding, so that a file changed meanwhile does not match its entry.
-    const QString canonical = canonicalPathOf(fileName);
-    const std::optional<FileStamp> stamp = canonical.isEmpty() ? std::nullopt : stampOf(canonical);
+    const QString canonical = canonicalPathOf(opened.fileName());
+    const std::optional<FileStamp> stamp = canonical.isEmpty() ? std::nullopt : stampOfOpen(opened.handle());
     QImage picture;
     try {
-        picture = loadPicture(fileName, size, cancelled);
+        picture = opened.load(size, cancelled);
     } catch (const Failure&) {
         // An abandoned load was no choice of the user's; a refused one is, and has no entry.
         if (!cancelled || !cancelled->load())

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+class OpenedPicture;
+
 // The picture as the window last showed it, kept in the user's cache folder so that the next start
 // shows it without decoding its file. An entry is named by the MD5 of the file's URI and holds the
 // file's size and times, which must still be the file's; its pixels are raw and checksummed, so a
@@ -36,3 +38,7 @@ void clear();
 // loadPicture() does.
 QImage loadPictureCached(
     const QString& fileName, const QSize& size, const std::atomic_bool* cancelled = nullptr);
+
+// The opened picture decoded and kept, for a file whose entry was looked for already. Throws as
+// OpenedPicture::load() does, leaving no entry behind.
+QImage loadAndKeep(OpenedPicture& picture, const QSize& size, const std::atomic_bool* cancelled = nullptr);

@@ -15,11 +15,12 @@ std::atomic_int PictureLoading::s_running { 0 };
 namespace {
 
 // Any failure of a load, a Failure, std::bad_alloc or anything else, is the empty picture.
-QImage loadOrEmpty(const PictureLoading::Loader& loader, const QString& fileName, const QSize& size,
-    const std::atomic_bool* cancelled)
+template <typename Loader, typename Picture>
+QImage loadOrEmpty(
+    const Loader& loader, Picture& picture, const QSize& size, const std::atomic_bool* cancelled)
 {
     try {
-        return loader(fileName, size, cancelled);
+        return loader(picture, size, cancelled);
     } catch (...) {
         return QImage();
     }
@@ -76,14 +77,18 @@ bool finishesWithin(AheadWork& work, std::chrono::milliseconds decoding, std::ch
 } // namespace
 
 PictureLoading::PictureLoading(QObject* parent)
-    : PictureLoading(Loader(&loadPictureCached), parent)
+    : QObject(parent)
+    , m_loader([](OpenedPicture& picture, const QSize& size, const std::atomic_bool* cancelled) {
+        return loadAndKeep(picture, size, cancelled);
+    })
+    , m_cached(true)
 {
-    m_cached = true;
 }
 
 PictureLoading::PictureLoading(Loader loader, QObject* parent)
     : QObject(parent)
-    , m_loader(std::move(loader))
+    , m_loader([loader = std::move(loader)](OpenedPicture& picture, const QSize& size,
+                   const std::atomic_bool* cancelled) { return loader(picture.fileName(), size, cancelled); })
 {
 }
 
@@ -102,27 +107,32 @@ void PictureLoading::drop()
 
 void PictureLoading::start(const QString& fileName, const QSize& size)
 {
+    if (const std::optional<QImage> now = load(fileName, size))
+        Q_EMIT loaded(*now);
+}
+
+std::optional<QImage> PictureLoading::load(const QString& fileName, const QSize& size)
+{
     drop();
     if (m_cached) {
         const QImage kept = PictureCache::find(fileName, size);
-        if (!kept.isNull()) {
-            Q_EMIT loaded(kept);
-            return;
-        }
+        if (!kept.isNull())
+            return kept;
     }
-    if (loadsQuickly(fileName, size)) {
-        Q_EMIT loaded(loadOrEmpty(m_loader, fileName, size, nullptr));
-        return;
-    }
+    auto picture = std::make_shared<OpenedPicture>(fileName);
+    if (picture->loadsQuickly(size))
+        return loadOrEmpty(m_loader, *picture, size, nullptr);
     auto cancelled = std::make_shared<std::atomic_bool>(false);
     ++s_running;
     // Started before the flag moves on: the order in which a call's arguments are made is not set.
-    QFuture<QImage> loading = QtConcurrent::run([loader = m_loader, fileName, size, cancelled] {
-        QImage picture = loadOrEmpty(loader, fileName, size, cancelled.get());
+    // The worker alone reads the opened file from here on.
+    QFuture<QImage> loading = QtConcurrent::run([loader = m_loader, picture, size, cancelled] {
+        QImage image = loadOrEmpty(loader, *picture, size, cancelled.get());
         --s_running;
-        return picture;
+        return image;
     });
     deliver(loading, std::move(cancelled));
+    return std::nullopt;
 }
 
 void PictureLoading::deliver(const QFuture<QImage>& loading, std::shared_ptr<std::atomic_bool> cancelled)
@@ -150,7 +160,7 @@ void PictureLoading::startAhead(const QString& fileName, const QSize& size)
         // The load's own processor time: a thread of the pool may have worked before.
         work->start = processorTimeOf(work->clock);
         work->running.store(true, std::memory_order_release);
-        QImage picture = loadOrEmpty(Loader(&loadPictureCached), fileName, size, &work->cancelled);
+        QImage picture = loadOrEmpty(&loadPictureCached, fileName, size, &work->cancelled);
         --s_running;
         work->finished.release();
         return picture;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+class OpenedPicture;
+
 // Loads the photograph's picture, on a worker thread when it is large, so that it does not stop
 // the clock.
 class PictureLoading : public QObject {
@@ -24,10 +26,15 @@ public:
     ~PictureLoading() override;
 
     // Starts loading a picture at the size shown. A picture that its file's header tells is quick
-    // is given at once, before this returns; a larger one comes later, on the event loop. A load
-    // still running is abandoned: the last file chosen wins. A file that does not load, for any
-    // reason, gives the empty picture.
+    // (or one kept from an earlier showing) is given at once, before this returns; a larger one
+    // comes later, on the event loop. A load still running is abandoned: the last file chosen
+    // wins. A file that does not load, for any reason, gives the empty picture.
     void start(const QString& fileName, const QSize& size);
+
+    // The same, but a picture given at once is returned rather than sent through loaded(); nothing
+    // is returned for one that comes later. The file is opened and its header walked once, for
+    // both the choice and the decoding.
+    std::optional<QImage> load(const QString& fileName, const QSize& size);
 
     // Abandons a picture still on its way.
     void drop();
@@ -54,7 +61,10 @@ private:
     // Gives the worker's picture through loaded() once it comes.
     void deliver(const QFuture<QImage>& loading, std::shared_ptr<std::atomic_bool> cancelled);
 
-    Loader m_loader;
+    // Reads the picture of a file already opened and walked.
+    using OpenedLoader = std::function<QImage(OpenedPicture&, const QSize&, const std::atomic_bool*)>;
+
+    OpenedLoader m_loader;
     // The picture kept from an earlier showing is given at once, without reading the file.
     bool m_cached = false;
     std::shared_ptr<std::atomic_bool> m_cancelled;

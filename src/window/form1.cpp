@@ -6,8 +6,6 @@
 #include "core/failure.h"
 #include "core/isolated.h"
 #include "core/twips.h"
-#include "picture/picturecache.h"
-#include "picture/pictureloader.h"
 #include "screen/screencolor.h"
 #include "settings/settingsfile.h"
 #include "window/captionlabel.h"
@@ -342,11 +340,9 @@ void Form1::Form_Load()
         if (const std::optional<QImage> ahead
             = m_pictureLoading.takeAhead(fileName, size, aheadDecoding, longestAheadWait))
             return shared(*ahead);
-        if (const QImage kept = PictureCache::find(fileName, size); !kept.isNull())
-            return shared(kept);
-        if (loadsQuickly(fileName, size))
-            return loadPictureForImage1(fileName);
-        m_pictureLoading.start(fileName, size);
+        // A kept picture, or one its header tells is quick, comes at once; the file is opened once.
+        if (const std::optional<QImage> now = m_pictureLoading.load(fileName, size))
+            return shared(*now);
         return Picture();
     });
     m_choiceSaving.remember(m_state);
@@ -400,11 +396,6 @@ void Form1::closeEvent(QCloseEvent* event)
             this, windowTitle(), tr("Cannot save the settings to %1.").arg(isolated(m_settingsPath)));
         QCoreApplication::exit(1);
     }
-}
-
-Picture Form1::loadPictureForImage1(const QString& fileName) const
-{
-    return shared(loadPictureCached(fileName, Image1->pictureSize()));
 }
 
 void Form1::saveChoice()

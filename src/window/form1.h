@@ -84,7 +84,6 @@ private:
     // Lays the window out for the screen it is on now, and again whenever that screen's resolution changes.
     void followScreen();
 
-    Picture loadPictureForImage1(const QString& fileName) const;
     void saveChoice();
 
     WindowState m_state;
