@@ -50,11 +50,18 @@ take_shot() {
     xdotool mousemove 1000 750
     import -window root "png:$SHOT" 2>>"$ARTIFACTS/import.log"
 }
+# Another window's place, as "w h x y", is left out of the search: its pattern holds the
+# picture's colour too.
+OTHER_BOX=()
 picture_found() {
-    local width height x y
+    local width height x y hidden=()
     take_shot "$1" || return 1
+    if [ "${#OTHER_BOX[@]}" -eq 4 ]; then
+        # with the margin of the window around its moving pattern
+        hidden=(-draw "rectangle $((OTHER_BOX[2] - 20)),$((OTHER_BOX[3] - 20)) $((OTHER_BOX[2] + OTHER_BOX[0] + 20)),$((OTHER_BOX[3] + OTHER_BOX[1] + 20))")
+    fi
     read -r width height x y < <("$IM_CONVERT" "$SHOT" -crop "${OUTPUT_SIZE[0]}x${OUTPUT_SIZE[1]}+0+0" +repage \
-        -fill black -fuzz 8% +opaque "rgb(${PICTURE_COLOUR// /,})" -trim -format '%w %h %X %Y' info: 2>/dev/null)
+        -fill black -fuzz 8% +opaque "rgb(${PICTURE_COLOUR// /,})" "${hidden[@]}" -trim -format '%w %h %X %Y' info: 2>/dev/null)
     [ "$width $height" = "321 241" ] || return 1
     CLIENT_X=${x#+}
     CLIENT_Y=${y#+}
@@ -142,12 +149,46 @@ title_ink() {
 shown_active() { shown_normal active && [ "$(title_ink "0 0 0" 30)" -gt 10 ]; }
 shown_inactive() { shown_normal inactive && [ "$(title_ink "0 0 0" 30)" -eq 0 ] && [ "$(title_ink "107 107 107" 12)" -gt 10 ]; }
 wait_until "$WAIT_SECONDS" shown_active || fail "expected the title in black while the clock is active (see $SHOT)"
-# weston gives the keyboard to a new window; this one is small and stays clear of the title.
-weston-simple-shm >>"$ARTIFACTS/other-window.log" 2>&1 &
-other=$!
+# weston gives the keyboard to a new window, and places it anywhere on its output: over the
+# clock's title, at times. The other window animates, so its place is where two screenshots in a
+# row differ, found the same twice over: the clock's own title changes once as the other window
+# takes the keyboard. One that covers any of the clock is closed and another started.
+LAST_OTHER_BOX=
+other_window_found() {
+    local before="$ARTIFACTS/other-before.png"
+    take_shot other-window || return 1
+    mv "$SHOT" "$before"
+    take_shot other-window || return 1
+    read -r -a OTHER_BOX < <("$IM_CONVERT" "$before" "$SHOT" -compose difference -composite -threshold 0 \
+        -trim -format '%w %h %X %Y' info: 2>/dev/null | tr -d '+')
+    [ "${#OTHER_BOX[@]}" -eq 4 ] && [ "${OTHER_BOX[0]}" -gt 50 ] && [ "${OTHER_BOX[1]}" -gt 50 ] || return 1
+    [ "${OTHER_BOX[*]}" = "$LAST_OTHER_BOX" ] && return 0
+    LAST_OTHER_BOX="${OTHER_BOX[*]}"
+    return 1
+}
+other_window_covers_clock() {
+    local width height x y
+    read -r width height x y <<<"${OTHER_BOX[*]}"
+    ((x - 20 < CLIENT_X + 321 && x + width + 20 > CLIENT_X && y - 20 < CLIENT_Y + 241 && y + height + 20 > CLIENT_Y - 30))
+}
+other=
+for try in 1 2 3 4 5 6 7 8; do
+    weston-simple-shm >>"$ARTIFACTS/other-window.log" 2>&1 &
+    other=$!
+    LAST_OTHER_BOX=
+    wait_until "$WAIT_SECONDS" other_window_found || fail "expected another window to show on weston (see $SHOT)"
+    other_window_covers_clock || break
+    log "weston placed the other window over the clock (${OTHER_BOX[*]}); another is started"
+    kill "$other"
+    wait "$other" 2>/dev/null
+    other=
+    OTHER_BOX=()
+done
+[ -n "$other" ] || fail "weston placed the other window over the clock eight times in a row (see $SHOT)"
 wait_until "$WAIT_SECONDS" shown_inactive || fail "expected a grey title while another window is active (see $SHOT)"
 kill "$other"
 wait "$other" 2>/dev/null
+OTHER_BOX=()
 # A click on the title, which gives the keyboard to no part of the window.
 click_client 60 -15
 wait_until "$WAIT_SECONDS" shown_active || fail "expected the title in black again once the clock is active (see $SHOT)"
