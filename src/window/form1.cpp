@@ -11,6 +11,7 @@
 #include "window/captionlabel.h"
 #include "window/fixedstate.h"
 #include "window/imagebox.h"
+#include "window/programicon.h"
 #include "window/titlebar.h"
 #include "window/windowaccessibility.h"
 
@@ -21,12 +22,10 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QImageReader>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPixmap>
 #include <QScreen>
 #include <QWindow>
 
@@ -50,18 +49,6 @@ constexpr QRect label2Twips(120, 120, 2535, 495);
 // A machine too busy to give it that time holds the window no longer than the longest wait.
 constexpr std::chrono::milliseconds aheadDecoding(250);
 constexpr std::chrono::milliseconds longestAheadWait(1500);
-
-// Read as the PNGs they are: letting Qt probe their format would load every image plugin at start.
-QIcon programIcon()
-{
-    QIcon icon;
-    for (const int size : { 16, 32, 48 }) {
-        QImageReader reader(QStringLiteral(":/icons/sorvane-%1.png").arg(size), "png");
-        reader.setAutoDetectImageFormat(false);
-        icon.addPixmap(QPixmap::fromImage(reader.read()));
-    }
-    return icon;
-}
 
 // The window's client area at a resolution, without any title bar of its own.
 QSize clientPixels(const QPoint& dpi)
