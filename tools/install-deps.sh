@@ -28,7 +28,7 @@ testPackages=(
     xvfb xauth xdotool openbox icewm wmctrl x11-utils x11-xserver-utils locales-all weston sway grim
     desktop-file-utils appstream
     imagemagick tesseract-ocr tesseract-ocr-eng fonts-dejavu-core
-    clang libclang-rt-14-dev clang-format-14 ccache
+    clang libclang-rt-14-dev clang-format-14 ccache lld
     dbus dbus-bin at-spi2-core python3-pyatspi
     libjpeg62-turbo-dev colord-data icc-profiles-free libheif-examples libxcb1-dev
     faketime stress-ng

@@ -54,13 +54,15 @@ testPackage() {
 # The program, its tests and the fuzz targets once more, with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build directory of their own. The package, built without
 # them, is tested once above. Optimised lightly, as the sanitizers' own advice goes: clang compiles
-# this in under half the time gcc takes, and the fuzz targets need clang anyway.
+# this in under half the time gcc takes, and the fuzz targets need clang anyway. It is built beside
+# the plain build's tests, at a lower priority than theirs: those wait for windows and minutes
+# more than they compute.
 buildWithSanitizers() {
     configureWithNinja build-asan -DCMAKE_CXX_COMPILER=clang++ -DSORVANE_PACKAGE_TEST=OFF -DSORVANE_FUZZ=ON \
         -DCMAKE_UNITY_BUILD=ON \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-    cmake --build build-asan
+    nice -n 10 cmake --build build-asan
 }
 
 # The whole suite again, end-to-end tests and the fuzz targets' corpora included, under the
@@ -118,14 +120,18 @@ fuzzFor() {
 # Configures a build folder for Ninja with the given options; one that another generator
 # configured is configured anew, its build products left to be rebuilt. Compiles go through
 # ccache, its paths taken from the clone's root, so a second clone on the same machine (a
-# developer's next one, CI's) compiles only what differs.
+# developer's next one, CI's) compiles only what differs. Links go through lld, which links a
+# test program in a fifth of the processor time of the default linker: with some ninety programs
+# a build, linking was most of a build whose compiles ccache had.
 configureWithNinja() {
     local folder=$1
     shift
     if [[ -f $folder/CMakeCache.txt ]] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$folder/CMakeCache.txt"; then
         rm -rf "$folder/CMakeCache.txt" "$folder/CMakeFiles"
     fi
-    cmake -S . -B "$folder" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
+    cmake -S . -B "$folder" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+        -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
+        -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld "$@"
 }
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 
@@ -137,8 +143,8 @@ stages=(
     checkFormatting
     buildProgram
     testPackage::beside
+    buildWithSanitizers::beside
     runTests:buildProgram
-    buildWithSanitizers
     fuzzReaders:buildWithSanitizers:beside
     testWithSanitizers:buildWithSanitizers
 )
