@@ -6,6 +6,7 @@
 #include "core/failure.h"
 #include "core/isolated.h"
 #include "core/twips.h"
+#include "picture/picturecache.h"
 #include "screen/screencolor.h"
 #include "settings/settingsfile.h"
 #include "window/captionlabel.h"
@@ -307,13 +308,18 @@ void Form1::loadPictureAhead(const SettingsRead& settings, const StartScreen& sc
         fileName = name;
         return Picture();
     });
+    if (fileName.isEmpty())
+        return;
+    const QPoint dpi(screen.logicalDpi, screen.logicalDpi);
+    const QSize size = ImageBox::pictureSize(boxPixels(image1Twips, dpi).size(), screen.pixelRatio);
+    // The window's load reads a picture kept from the last showing at once; only a decoding gains
+    // from starting early, and the list below costs more than the read.
+    if (!PictureCache::find(fileName, size).isNull())
+        return;
     // The worker's first picture reader would otherwise make Qt's list of image plugins while the
     // application, made meanwhile, resets the library paths that list is read from.
-    if (!fileName.isEmpty())
-        QImageReader::supportedImageFormats();
-    const QPoint dpi(screen.logicalDpi, screen.logicalDpi);
-    PictureLoading::startAhead(
-        fileName, ImageBox::pictureSize(boxPixels(image1Twips, dpi).size(), screen.pixelRatio));
+    QImageReader::supportedImageFormats();
+    PictureLoading::startAhead(fileName, size);
 }
 
 void Form1::Form_Load()
