@@ -1,7 +1,7 @@
 #include "picture/pictureheader.h"
 
 #include "picture/decodingcosts.h"
-#include "picture/heifboxes.h"
+#include "picture/heif/heifboxes.h"
 
 #include <QIODevice>
 

@@ -1,7 +1,7 @@
 #include "picture/pictureloader.h"
 
 #include "core/failure.h"
-#include "picture/heifmodule.h"
+#include "picture/heif/heifmodule.h"
 #include "picture/jpeg/jpegblockreader.h"
 #include "picture/picturefile.h"
 #include "picture/picturemetadata.h"

@@ -5,7 +5,7 @@
 
 #include "core/failure.h"
 #include "inputprocessortime.h"
-#include "picture/heifreader.h"
+#include "picture/heif/heifreader.h"
 #include "picture/pictureheader.h"
 
 #include <QBuffer>

@@ -49,9 +49,11 @@ struct Encoding {
     heif_orientation orientation;
     QByteArray profile;
     const heif_color_profile_nclx* nclx = nullptr;
-    // The encoder's chroma sampling, "420" or "444", and whether the picture's alpha is kept.
+    // The encoder's chroma sampling, "420" or "444", whether the picture's alpha is kept, and
+    // whether its grey levels alone are coded.
     const char* chroma = "420";
     bool alpha = false;
+    bool grey = false;
 };
 
 heif_error appendTo(heif_context*, const void* data, size_t size, void* bytes)
@@ -149,7 +151,7 @@ QByteArray heifEncoded(heif_image* image, const Encoding& encoding)
 
 QByteArray heifEncoded(const QImage& picture, const Encoding& encoding)
 {
-    return heifEncoded(heifImageOf(picture, encoding.alpha), encoding);
+    return heifEncoded(encoding.grey ? heifGreyOf(picture) : heifImageOf(picture, encoding.alpha), encoding);
 }
 
 // The stored picture that the orientation turns into the upright one.
@@ -283,130 +285,202 @@ QByteArray box(const char* type, const QByteArray& contents)
     return number(quint32(contents.size() + 8), 4) + type + contents;
 }
 
-// A picture as phones store one: a grid item that puts hidden tiles together, row by row, and
-// cuts them to its size at the right and bottom.
-struct Grid {
+// Tiles coded apart, row by row, which a grid item puts together and cuts to its size at the
+// right and bottom.
+struct Tiles {
     QSize size;
     QSize tileSize;
     // The tiles' codings, and which of them each place of the grid shows.
     QList<CodedTile> codings;
     QList<int> places;
-    // Quarter turns anticlockwise that make it upright.
-    int turns = 0;
-    // A colour information box of the grid's own.
-    QByteArray colour;
-    // An unused box at the end, as large as a phone's coded picture would be.
-    qint64 padding = 0;
 
     int columns() const { return (size.width() + tileSize.width() - 1) / tileSize.width(); }
     int rows() const { return (size.height() + tileSize.height() - 1) / tileSize.height(); }
 };
 
+// A picture as phones store one: a grid of hidden tiles.
+struct Grid : Tiles {
+    // Quarter turns anticlockwise that make it upright.
+    int turns = 0;
+    // A colour information box of the grid's own.
+    QByteArray colour;
+    // A crop box of the grid's own, before its turn as writers put it, or after.
+    QByteArray crop;
+    bool cropAfterTurn = false;
+    // Its alpha, a grid of its own tiles, when it has any, and whether that is cropped and turned
+    // as the grid is, as libheif writes a picture's alpha.
+    Tiles alpha;
+    bool alphaAsGrid = true;
+    // An unused box at the end, as large as a phone's coded picture would be.
+    qint64 padding = 0;
+};
+
+// The metadata of a file of grids as it is written, item by item: the grids' descriptions in the
+// item data, the tiles' data after the metadata.
+struct GridWriter {
+    QByteArray container;
+    quint32 properties = 0;
+    QByteArray associations;
+    QByteArray infos;
+    quint32 items = 0;
+    QByteArray references;
+    QByteArray descriptions;
+    QByteArray coded;
+    // Each item's location: in the item data or the tiles' data, its offset and length.
+    QList<std::tuple<bool, quint32, quint32>> locations;
+
+    quint32 property(const QByteArray& box)
+    {
+        container += box;
+        return ++properties;
+    }
+
+    // An item of the type with the properties given (essential ones with 0x80), its data in the
+    // item data or after the metadata.
+    quint32 item(const QByteArray& type, bool hidden, const QList<quint32>& itsProperties,
+        const QByteArray& data, bool inItemData)
+    {
+        const quint32 id = ++items;
+        associations += number(id, 2) + number(quint32(itsProperties.size()), 1);
+        for (const quint32 property : itsProperties)
+            associations += number(property, 1);
+        // Hidden: no picture of its own.
+        infos += box(
+            "infe", number(0x02000000 | (hidden ? 1 : 0), 4) + number(id, 2) + number(0, 2) + type + '\0');
+        QByteArray& into = inItemData ? descriptions : coded;
+        locations.append({ inItemData, quint32(into.size()), quint32(data.size()) });
+        into += data;
+        return id;
+    }
+
+    // A grid of the tiles, its own properties after its size; its tiles follow it.
+    quint32 grid(const Tiles& tiles, const QList<quint32>& ownProperties, bool hidden)
+    {
+        const QByteArray description = number(0, 2) + number(quint32(tiles.rows() - 1), 1)
+            + number(quint32(tiles.columns() - 1), 1) + number(quint32(tiles.size.width()), 2)
+            + number(quint32(tiles.size.height()), 2);
+        const quint32 size = property(box("ispe",
+            number(0, 4) + number(quint32(tiles.size.width()), 4) + number(quint32(tiles.size.height()), 4)));
+        const quint32 id = item("grid", hidden, QList<quint32> { size } + ownProperties, description, true);
+        QList<quint32> configurations;
+        QList<quint32> colours;
+        for (const CodedTile& coding : tiles.codings) {
+            configurations.append(property(coding.configuration));
+            colours.append(coding.colour.isEmpty() ? 0 : property(coding.colour));
+        }
+        const quint32 tileSize = property(box("ispe",
+            number(0, 4) + number(quint32(tiles.tileSize.width()), 4)
+                + number(quint32(tiles.tileSize.height()), 4)));
+        QByteArray tileItems;
+        // Each tile's data of its own, as a phone writes them, however alike.
+        for (const int place : tiles.places) {
+            const quint32 colour = colours[place];
+            tileItems += number(item(tiles.codings[place].type, true,
+                                    colour ? QList<quint32> { 0x80 | configurations[place], tileSize, colour }
+                                           : QList<quint32> { 0x80 | configurations[place], tileSize },
+                                    tiles.codings[place].data, false),
+                2);
+        }
+        references += box("dimg", number(id, 2) + number(quint32(tiles.places.size()), 2) + tileItems);
+        return id;
+    }
+
+    QByteArray file(const QByteArray& brand) const
+    {
+        const QByteArray fileType = box("ftyp", brand + number(0, 4) + "mif1" + brand);
+        // The data's offsets are known once the metadata's size is, which they do not change.
+        const auto meta = [&](quint32 dataStart) {
+            QByteArray places = number(0x01000000, 4) + number(0x44, 1) + number(0, 1) + number(items, 2);
+            for (quint32 id = 1; id <= items; ++id) {
+                const auto& [inItemData, offset, length] = locations[qsizetype(id - 1)];
+                places += number(id, 2) + number(inItemData ? 1 : 0, 2) + number(0, 2) + number(1, 2)
+                    + number((inItemData ? 0 : dataStart) + offset, 4) + number(length, 4);
+            }
+            return box("meta",
+                number(0, 4) + box("hdlr", number(0, 8) + "pict" + QByteArray(13, '\0'))
+                    + box("pitm", number(0, 4) + number(1, 2))
+                    + box("iinf", number(0, 4) + number(items, 2) + infos)
+                    + box("iref", number(0, 4) + references)
+                    + box("iprp",
+                        box("ipco", container) + box("ipma", number(0, 4) + number(items, 4) + associations))
+                    + box("idat", descriptions) + box("iloc", places));
+        };
+        const quint32 dataStart = quint32(fileType.size() + meta(0).size() + 8);
+        return fileType + meta(dataStart) + box("mdat", coded);
+    }
+};
+
 QByteArray gridFile(const Grid& grid)
 {
-    const quint32 tiles = quint32(grid.places.size());
-    const auto codings = quint32(grid.codings.size());
-    QByteArray container;
-    for (const CodedTile& coding : grid.codings)
-        container += coding.configuration;
-    const quint32 tileSizeProperty = codings + 1;
-    container += box("ispe",
-        number(0, 4) + number(quint32(grid.tileSize.width()), 4)
-            + number(quint32(grid.tileSize.height()), 4));
-    // The grid's size, turn and colours.
-    QByteArray gridProperties = number(codings + 2, 1);
-    container += box("ispe",
-        number(0, 4) + number(quint32(grid.size.width()), 4) + number(quint32(grid.size.height()), 4));
-    quint32 next = codings + 3;
-    if (grid.turns) {
-        container += box("irot", number(quint32(grid.turns), 1));
-        gridProperties += number(0x80 | next++, 1);
+    GridWriter writer;
+    // The grid's crop, turn and colours, in that order.
+    QList<quint32> properties;
+    if (!grid.crop.isEmpty())
+        properties.append(0x80 | writer.property(grid.crop));
+    if (grid.turns)
+        properties.insert(grid.cropAfterTurn ? 0 : properties.size(),
+            0x80 | writer.property(box("irot", number(quint32(grid.turns), 1))));
+    if (!grid.colour.isEmpty())
+        properties.append(writer.property(grid.colour));
+    const quint32 picture = writer.grid(grid, properties, false);
+    if (!grid.alpha.places.isEmpty()) {
+        const quint32 alphaType = writer.property(
+            box("auxC", number(0, 4) + "urn:mpeg:mpegB:cicp:systems:auxiliary:alpha" + '\0'));
+        const quint32 alpha = writer.grid(
+            grid.alpha, (grid.alphaAsGrid ? properties : QList<quint32>()) + QList { alphaType }, true);
+        writer.references += box("auxl", number(alpha, 2) + number(1, 2) + number(picture, 2));
     }
-    if (!grid.colour.isEmpty()) {
-        container += grid.colour;
-        gridProperties += number(next++, 1);
-    }
-    // Each coding's colours, when its tiles carry their own.
-    QList<quint32> tileColours;
-    for (const CodedTile& coding : grid.codings) {
-        tileColours.append(coding.colour.isEmpty() ? 0 : next++);
-        container += coding.colour;
-    }
-    QByteArray associations
-        = number(tiles + 1, 4) + number(1, 2) + number(quint32(gridProperties.size()), 1) + gridProperties;
-    QByteArray infos = box("infe", number(0x02000000, 4) + number(1, 2) + number(0, 2) + "grid" + '\0');
-    QByteArray references = number(1, 2) + number(tiles, 2);
-    for (quint32 tile = 0; tile < tiles; ++tile) {
-        const quint32 item = tile + 2;
-        const quint32 colour = tileColours[grid.places[qsizetype(tile)]];
-        associations += number(item, 2) + number(colour ? 3 : 2, 1)
-            + number(0x80 | quint32(grid.places[qsizetype(tile)] + 1), 1) + number(tileSizeProperty, 1)
-            + (colour ? number(colour, 1) : QByteArray());
-        // Hidden: no picture of its own.
-        infos += box("infe",
-            number(0x02000001, 4) + number(item, 2) + number(0, 2)
-                + grid.codings[grid.places[qsizetype(tile)]].type + '\0');
-        references += number(item, 2);
-    }
-    const QByteArray description = number(0, 2) + number(quint32(grid.rows() - 1), 1)
-        + number(quint32(grid.columns() - 1), 1) + number(quint32(grid.size.width()), 2)
-        + number(quint32(grid.size.height()), 2);
-    // Each tile's data of its own, as a phone writes them, however alike.
-    QByteArray coded;
-    QList<quint32> offsets;
-    for (const int coding : grid.places) {
-        offsets.append(quint32(coded.size()));
-        coded += grid.codings[coding].data;
-    }
-    const QByteArray brand = grid.codings.first().type == "av01" ? "avif" : "heic";
-    const QByteArray fileType = box("ftyp", brand + number(0, 4) + "mif1" + brand);
-    // The data's offsets are known once the metadata's size is, which they do not change.
-    const auto meta = [&](quint32 dataStart) {
-        QByteArray locations = number(0x01000000, 4) + number(0x44, 1) + number(0, 1) + number(tiles + 1, 2);
-        locations += number(1, 2) + number(1, 2) + number(0, 2) + number(1, 2) + number(0, 4)
-            + number(quint32(description.size()), 4);
-        for (quint32 tile = 0; tile < tiles; ++tile) {
-            const int coding = grid.places[tile];
-            locations += number(tile + 2, 2) + number(0, 2) + number(0, 2) + number(1, 2)
-                + number(dataStart + offsets[qsizetype(tile)], 4)
-                + number(quint32(grid.codings[coding].data.size()), 4);
-        }
-        return box("meta",
-            number(0, 4) + box("hdlr", number(0, 8) + "pict" + QByteArray(13, '\0'))
-                + box("pitm", number(0, 4) + number(1, 2))
-                + box("iinf", number(0, 4) + number(tiles + 1, 2) + infos)
-                + box("iref", number(0, 4) + box("dimg", references))
-                + box("iprp", box("ipco", container) + box("ipma", number(0, 4) + associations))
-                + box("idat", description) + box("iloc", locations));
-    };
-    const quint32 dataStart = quint32(fileType.size() + meta(0).size() + 8);
-    QByteArray file = fileType + meta(dataStart) + box("mdat", coded);
+    QByteArray file = writer.file(grid.codings.first().type == "av01" ? "avif" : "heic");
     if (grid.padding > 0)
         file += box("free", QByteArray(qsizetype(grid.padding), '\0'));
     return file;
 }
 
 // The picture in tiles coded apart, its edges' tiles padded in magenta, which the grid cuts off.
-Grid gridOf(const QImage& picture, const QSize& tileSize, int turns,
-    heif_compression_format format = heif_compression_HEVC, const Encoding& coding = Encoding())
+Tiles tilesOf(const QImage& picture, const QSize& tileSize, const Encoding& encoding)
 {
-    Grid grid;
-    grid.size = picture.size();
-    grid.tileSize = tileSize;
-    grid.turns = turns;
-    for (int row = 0; row < grid.rows(); ++row) {
-        for (int column = 0; column < grid.columns(); ++column) {
+    Tiles tiles;
+    tiles.size = picture.size();
+    tiles.tileSize = tileSize;
+    for (int row = 0; row < tiles.rows(); ++row) {
+        for (int column = 0; column < tiles.columns(); ++column) {
             QImage tile(tileSize, QImage::Format_RGB32);
             tile.fill(Qt::magenta);
             QPainter(&tile).drawImage(QPoint(0, 0),
                 picture.copy(QRect(QPoint(column * tileSize.width(), row * tileSize.height()), tileSize)
                                  .intersected(picture.rect())));
-            grid.places.append(int(grid.codings.size()));
-            Encoding encoding = coding;
-            encoding.format = format;
-            grid.codings.append(codedTile(tile, encoding));
+            tiles.places.append(int(tiles.codings.size()));
+            tiles.codings.append(codedTile(tile, encoding));
         }
     }
+    return tiles;
+}
+
+Grid gridOf(const QImage& picture, const QSize& tileSize, int turns,
+    heif_compression_format format = heif_compression_HEVC, const Encoding& coding = Encoding())
+{
+    Encoding encoding = coding;
+    encoding.format = format;
+    Grid grid;
+    static_cast<Tiles&>(grid) = tilesOf(picture, tileSize, encoding);
+    grid.turns = turns;
+    return grid;
+}
+
+// The grid with an alpha of its own, in tiles of the given size: clear at the left, half so in a
+// band, opaque at the right.
+Grid withAlpha(Grid grid, const QSize& tileSize)
+{
+    QImage alpha(grid.size, QImage::Format_Grayscale8);
+    alpha.fill(255);
+    QPainter painter(&alpha);
+    painter.fillRect(QRect(0, 0, grid.size.width() / 3, grid.size.height()), QColor(0, 0, 0));
+    painter.fillRect(QRect(grid.size.width() / 3, 0, grid.size.width() / 3, grid.size.height() / 2),
+        QColor(128, 128, 128));
+    painter.end();
+    Encoding encoding(grid.codings.first().type == "av01" ? heif_compression_AV1 : heif_compression_HEVC);
+    encoding.grey = true;
+    grid.alpha = tilesOf(alpha, tileSize, encoding);
     return grid;
 }
 
@@ -721,28 +795,65 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("alpha");
         const QImage scene = scenery(QSize(300, 200));
         QTest::newRow("3 x 4 tiles of 100 x 64, the bottom ones cut")
-            << gridFile(gridOf(scene, QSize(100, 64), 0)) << QSize(150, 100);
+            << gridFile(gridOf(scene, QSize(100, 64), 0)) << QSize(150, 100) << false;
+        const QImage onItsSide = scene.transformed(QTransform().rotate(-90));
         QTest::newRow("5 x 4 tiles of 64, both cut, turned")
-            << gridFile(gridOf(scene.transformed(QTransform().rotate(-90)), QSize(64, 64), 3))
-            << QSize(100, 150);
+            << gridFile(gridOf(onItsSide, QSize(64, 64), 3)) << QSize(100, 150) << false;
         QTest::newRow("a grid of one tile, cut")
-            << gridFile(gridOf(scene, QSize(320, 256), 0)) << QSize(150, 100);
+            << gridFile(gridOf(scene, QSize(320, 256), 0)) << QSize(150, 100) << false;
         QTest::newRow("AVIF, 3 x 2 tiles of 128, both cut")
-            << gridFile(gridOf(scene, QSize(128, 128), 0, heif_compression_AV1)) << QSize(150, 100);
+            << gridFile(gridOf(scene, QSize(128, 128), 0, heif_compression_AV1)) << QSize(150, 100) << false;
+        // Cropped across tiles, in halves of a pixel where the crop's centre is off the grid's.
+        Grid cropped = gridOf(scene, QSize(64, 64), 0);
+        cropped.crop = cropBox(scene.size(), QRect(70, 30, 161, 101));
+        QTest::newRow("cropped") << gridFile(cropped) << QSize(161, 101) << false;
+        // About its centre, to odd sides: its left edge half a pixel in, rounded down, its top
+        // rounded up.
+        cropped.crop = box("clap",
+            number(161, 4) + number(1, 4) + number(101, 4) + number(1, 4) + number(0, 4) + number(1, 4)
+                + number(0, 4) + number(1, 4));
+        QTest::newRow("cropped about its centre") << gridFile(cropped) << QSize(161, 101) << false;
+        Grid croppedAndTurned = gridOf(onItsSide, QSize(64, 64), 3);
+        croppedAndTurned.crop = cropBox(onItsSide.size(), QRect(11, 40, 150, 201));
+        QTest::newRow("cropped, then turned") << gridFile(croppedAndTurned) << QSize(150, 112) << false;
+        // As turned upright, 300 x 200.
+        croppedAndTurned.crop = cropBox(scene.size(), QRect(11, 40, 201, 150));
+        croppedAndTurned.cropAfterTurn = true;
+        QTest::newRow("turned, then cropped") << gridFile(croppedAndTurned) << QSize(150, 112) << false;
+        // Alpha as a grid of tiles of another size, and in one piece.
+        QTest::newRow("alpha in tiles of another size")
+            << gridFile(withAlpha(gridOf(scene, QSize(64, 64), 0), QSize(96, 96))) << QSize(150, 100) << true;
+        QTest::newRow("AVIF, alpha in one piece")
+            << gridFile(withAlpha(gridOf(scene, QSize(128, 128), 0, heif_compression_AV1), scene.size()))
+            << QSize(150, 100) << true;
+        Grid everything = withAlpha(gridOf(onItsSide, QSize(64, 64), 1), QSize(128, 128));
+        everything.crop = cropBox(onItsSide.size(), QRect(21, 10, 160, 250));
+        QTest::newRow("alpha, cropped and turned") << gridFile(everything) << QSize(125, 80) << true;
+        // Its alpha then the size of the grid uncropped: libheif shows none.
+        everything.alphaAsGrid = false;
+        QTest::newRow("alpha left uncropped") << gridFile(everything) << QSize(125, 80) << false;
     }
 
     void showsGridsAsTheirLibraryDoes()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QSize, size);
+        QFETCH(bool, alpha);
         writeBytes(path("grid.heic"), bytes);
-        const QImage shown = loadPicture(path("grid.heic"), size);
-        const QImage expected
-            = decodedByLibheif(bytes).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage libraryShows = decodedByLibheif(bytes, alpha);
+        QImage shown;
+        try {
+            shown = loadPicture(path("grid.heic"), size);
+        } catch (const Failure& failure) {
+            QFAIL(qPrintable(failure.description()));
+        }
+        const QImage expected = libraryShows.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QCOMPARE(shown.size(), expected.size());
-        const double difference = meanDifference(shown, expected);
+        QCOMPARE(shown.hasAlphaChannel(), alpha);
+        const double difference = meanDifferenceWithAlpha(shown, expected);
         QVERIFY2(difference < 3, qPrintable(QString::number(difference)));
     }
 

@@ -22,9 +22,9 @@ constexpr int losslessFormat = 2;
 constexpr qint64 firstFeaturesRead = 4096;
 constexpr qint64 mostFeaturesRead = qint64(1) << 22;
 // No real profile or EXIF block comes near this; a larger one is left unread.
-constexpr size_t largestChunk = size_t(4) << 20;
+constexpr size_t largestMetadataChunk = size_t(4) << 20;
 
-bool isCancelled(const std::atomic_bool* cancelled)
+bool isAbandoned(const std::atomic_bool* cancelled)
 {
     return cancelled && cancelled->load(std::memory_order_relaxed);
 }
@@ -35,7 +35,7 @@ QByteArray chunkOf(WebPDemuxer* demuxer, const char* fourcc)
     if (!WebPDemuxGetChunk(demuxer, fourcc, 1, &chunk))
         return {};
     QByteArray bytes;
-    if (chunk.chunk.size <= largestChunk)
+    if (chunk.chunk.size <= largestMetadataChunk)
         bytes = QByteArray(reinterpret_cast<const char*>(chunk.chunk.bytes), qsizetype(chunk.chunk.size));
     WebPDemuxReleaseChunkIterator(&chunk);
     return bytes;
@@ -137,7 +137,7 @@ QImage readWebpScaled(const uchar* data, qint64 length, const QSize& size, const
     constexpr qint64 piece = 256 * 1024;
     qint64 given = 0;
     for (;;) {
-        if (isCancelled(cancelled))
+        if (isAbandoned(cancelled))
             throw Failure(QStringLiteral("the reading was abandoned"));
         given = std::min(length, given + piece);
         const VP8StatusCode status = WebPIUpdate(decoder.get(), data, size_t(given));

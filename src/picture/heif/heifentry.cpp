@@ -1,5 +1,5 @@
 #include "core/failure.h"
-#include "picture/heifreader.h"
+#include "picture/heif/heifreader.h"
 
 #include <QtGlobal>
 

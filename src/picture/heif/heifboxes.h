@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImageIOHandler>
 #include <QList>
+#include <QRect>
 #include <QSize>
 
 class QIODevice;
@@ -20,8 +21,19 @@ struct HeifItem {
     QList<Extent> extents;
     bool inItemData = false;
     // Its properties, by their place among the file's, each with whether a reader must
-    // understand it; no turns.
+    // understand it; no turns, crops or auxiliary types.
     QList<std::pair<int, bool>> properties;
+};
+
+// A picture made of coded pictures of one size, row by row, cut to its size at the right and
+// bottom: a grid's tiles, or one coded picture alone as a grid of one.
+struct HeifTiling {
+    QList<HeifItem> tiles;
+    QSize tileSize;
+    // The size the tiles are cut to: the picture's, or as some writers give it, turned.
+    QSize size;
+    int columns = 0;
+    int rows = 0;
 };
 
 // What the boxes of a HEIF file (HEIC or AVIF) say of its main picture, read before any decoder
@@ -48,19 +60,20 @@ struct HeifLayout {
     // The longest side of any picture in the file, the main one included: libheif refuses a file
     // with a longer one before it allocates for it.
     int longestSide = 0;
-    // A grid's tiles, row by row, their size (all as the first's) and how many there are each way;
-    // the metadata's item data.
-    QList<HeifItem> tiles;
+    // A grid's tiles (no tiles when they cannot be read) and their size; the metadata's item data.
+    HeifTiling tiling;
     QSize tileSize;
-    // The size the grid cuts its tiles to: the picture's, or as some writers give it, turned.
-    QSize gridSize;
-    int columns = 0;
-    int rows = 0;
     QByteArray itemData;
+    // A grid's alpha, whether it has one, and its tiles when they can be read: another grid, or
+    // one coded picture the grid's size.
+    bool hasAlpha = false;
+    HeifTiling alpha;
     // The file's properties as whole boxes, when it is a grid.
     QList<QByteArray> properties;
-    // The turn of its rotation and mirror boxes, in their order, for a grid whose tiles are read
-    // here; libheif turns and crops every other picture itself.
+    // For a grid whose tiles are read here, the part of it shown, as its crop box gives it, and
+    // the turn of its rotation and mirror boxes, in their order; libheif turns and crops every
+    // other picture itself. An empty crop when the crop box cannot be read.
+    QRect crop;
     QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone;
 };
 

@@ -1,4 +1,4 @@
-#include "picture/heifmodule.h"
+#include "picture/heif/heifmodule.h"
 
 #include "core/failure.h"
 

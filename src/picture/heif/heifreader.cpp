@@ -1,0 +1,74 @@
+#include "picture/heif/heifreader.h"
+
+#include "core/failure.h"
+#include "picture/areashrinker.h"
+#include "picture/heif/heifboxes.h"
+#include "picture/heif/heifdecoding.h"
+#include "picture/heif/heifgrid.h"
+
+#include <QBuffer>
+
+#include <malloc.h>
+
+using namespace HeifReading;
+
+namespace {
+
+// A picture in one piece, cropped, turned and converted to RGB by libheif, shrunk row by row.
+QImage readWhole(
+    heif_image_handle* handle, const QSize& boxesSize, const QSize& size, const std::atomic_bool* cancelled)
+{
+    const Decoded decoded = decode(handle, boxesSize, Wanted::Colours);
+    abandonIfCancelled(cancelled);
+    const QSize coded = decoded.size;
+    const Owned<heif_color_profile_nclx> nclx = nclxOf(decoded.image.get(), handle);
+    const ToneMapping toneMapping = toneMappingOf(decoded.image.get(), nclx.get());
+    AreaShrinker shrinker(coded, AreaShrinker::resultSize(coded, size.isValid() ? size : coded));
+    std::vector<QRgba64> row(size_t(coded.width()));
+    quint16 mostAlpha = 0;
+    for (int y = 0; y < coded.height(); ++y) {
+        abandonIfCancelled(cancelled);
+        for (int x = 0; x < coded.width(); ++x) {
+            row[size_t(x)] = decoded.pixel(toneMapping, x, y);
+            mostAlpha = std::max(mostAlpha, row[size_t(x)].alpha());
+        }
+        shrinker.addRow(y, row.data());
+    }
+    // What libheif could not decode may come out wholly transparent: a picture of nothing.
+    if (mostAlpha == 0)
+        throw Failure(QStringLiteral("its picture decodes to nothing that shows"));
+    QImage shrunk = shrinker.deepResult();
+    shrunk.setColorSpace(colourSpaceOf(handle, nclx.get()));
+    return shrunk;
+}
+
+} // namespace
+
+QImage readHeifScaled(const uchar* data, qint64 length, const QSize& size, const std::atomic_bool* cancelled)
+{
+    // libheif's buffers, tens of megabytes for a photograph, go back to the system when the load
+    // ends however it ends; glibc would keep them for the process.
+    struct GiveMemoryBack {
+        ~GiveMemoryBack() { malloc_trim(0); }
+    } giveMemoryBack;
+    HeifLayout layout;
+    {
+        QBuffer file;
+        file.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(length)));
+        file.open(QIODevice::ReadOnly);
+        layout = readHeifLayout(file);
+    }
+    if (layout.size.isEmpty())
+        throw Failure(QStringLiteral("its boxes give no size"));
+    if (layout.grid)
+        checkGrid(layout);
+    const Owned<heif_context> context = contextOf(data, length, layout.longestSide);
+    const Owned<heif_image_handle> handle = primaryOf(context.get(), "it has no main picture");
+    if (QSize(heif_image_handle_get_ispe_width(handle.get()), heif_image_handle_get_ispe_height(handle.get()))
+        != layout.size)
+        throw Failure(QStringLiteral("its boxes do not agree on its size"));
+    abandonIfCancelled(cancelled);
+    if (layout.grid)
+        return readGrid(layout, handle.get(), data, length, size, cancelled);
+    return readWhole(handle.get(), layout.size, size, cancelled);
+}
