@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QSize>
+
+#include <algorithm>
 
 // The processor time each decoder takes, in nanoseconds per unit, that decodingCost and
 // readingCost (pictureheader.h) add up. Each line says what the figure stands for and where it
@@ -54,3 +56,15 @@ constexpr qint64 heifPixel = 40;
 constexpr qint64 otherPixel = 30;
 
 } // namespace decodingCosts
+
+// What loading a picture may add to the program's memory at most, and what is left of it for the
+// decoder once the pictures made after it (scaled, converted, turned) are counted.
+constexpr qint64 loadingBudget = qint64(64) << 20;
+constexpr qint64 decodingBudget = qint64(48) << 20;
+
+// The pixels a header claims, no more than any sum of costs or bytes holds without overflowing:
+// far past every bound either way.
+inline qint64 claimedPixels(const QSize& size)
+{
+    return std::min(qint64(size.width()) * size.height(), qint64(1) << 48);
+}

@@ -23,7 +23,7 @@ void readHeifHeader(QIODevice& device, PictureHeader& header)
         return;
     HeifHeader& heif = header.details.emplace<HeifHeader>();
     header.size = layout.size;
-    header.turn = layout.turn;
+    header.metadata.turn = layout.turn;
     heif.bitsPerPixel = layout.bitsPerPixel;
     heif.tiled = layout.grid;
     heif.tileSize = layout.tileSize;
@@ -85,15 +85,15 @@ PictureHeader readPictureHeader(QIODevice& device)
     const QByteArray head = device.peek(headPeeked);
     if (head.startsWith(jpegStart)) {
         device.skip(jpegStart.size());
-        readJpegHeader(device, header);
+        header.details = readJpegHeader(device, header.size, header.metadata);
     } else if (head.startsWith(pngSignature)) {
-        readPngHeader(device, header);
+        header.details = readPngHeader(device, header.size);
     } else if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) {
-        readGifHeader(device, header);
+        header.details = readGifHeader(device, header.size);
     } else if (head.startsWith("BM")) {
-        readBmpHeader(head, header);
+        header.details = readBmpHeader(head, header.size);
     } else if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") {
-        readWebpHeader(device, header);
+        header.details = readWebpHeader(device, header.size);
     } else if (head.mid(4, 4) == "ftyp") {
         readHeifHeader(device, header);
     }

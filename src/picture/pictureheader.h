@@ -1,15 +1,13 @@
 #pragma once
 
+#include "picture/decodingcosts.h"
 #include "picture/jpeg/jpegheader.h"
 #include "picture/png/pngreader.h"
 #include "picture/qtformats/qtformats.h"
 #include "picture/webp/webpreader.h"
 
-#include <QColorSpace>
-#include <QImageIOHandler>
 #include <QSize>
 
-#include <algorithm>
 #include <variant>
 
 class QIODevice;
@@ -37,8 +35,7 @@ struct PictureHeader {
     QSize size;
     // The colours and the turn where the header's walk finds them (a JPEG's segments, a HEIF's
     // boxes); a PNG's and a WebP's come from their libraries with the decoding.
-    QColorSpace colourSpace;
-    QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone;
+    PictureMetadata metadata;
     // What each format's decoder needs known beforehand; none for a file of another kind.
     std::variant<std::monostate, JpegHeader, PngHeader, WebpHeader, HeifHeader, GifHeader, BmpHeader,
         QtFormatHeader>
@@ -47,13 +44,6 @@ struct PictureHeader {
     PictureFormat format() const { return PictureFormat(details.index()); }
 };
 
-// The pixels a header claims, no more than any sum of costs or bytes holds without overflowing:
-// far past every bound either way.
-inline qint64 claimedPixels(const QSize& size)
-{
-    return std::min(qint64(size.width()) * size.height(), qint64(1) << 48);
-}
-
 // Reads the header of the picture at the device's position and leaves the position at the start.
 // Gives PictureFormat::None for a file of another kind and an empty size for a header it cannot read.
 PictureHeader readPictureHeader(QIODevice& device);
@@ -61,11 +51,6 @@ PictureHeader readPictureHeader(QIODevice& device);
 // The most memory, in bytes, that decoding a picture for a box of the given size (of the stored
 // picture's shape; invalid for the whole picture) takes in the decoder this program hands it to.
 qint64 decodingBytes(const PictureHeader& header, const QSize& size, qint64 fileSize);
-
-// What loading a picture may add to the program's memory at most, and what is left of it for the
-// decoder once the pictures made after it (scaled, converted, turned) are counted.
-constexpr qint64 loadingBudget = qint64(64) << 20;
-constexpr qint64 decodingBudget = qint64(48) << 20;
 
 // HEIC and AVIF are decoded whole by libheif, which needs some five times the decoded planes for
 // it: heif-convert peaks at 89 MB for a one-piece 12-megapixel HEIC and at 96 MB for an AVIF, more

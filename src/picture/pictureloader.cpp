@@ -178,7 +178,7 @@ const uchar* OpenedPicture::mapped()
 QImage OpenedPicture::decode(const QSize& size, const std::atomic_bool* cancelled)
 {
     const qint64 fileSize = m_file->size();
-    PictureMetadata metadata { m_header.colourSpace, m_header.turn };
+    PictureMetadata metadata = m_header.metadata;
     try {
         if (m_header.format() == PictureFormat::Webp)
             metadata = readWebpMetadata(mapped(), fileSize);

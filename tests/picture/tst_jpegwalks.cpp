@@ -85,7 +85,7 @@ private Q_SLOTS:
         const PictureHeader header = readPictureHeader(file);
         QCOMPARE(header.format(), PictureFormat::Jpeg);
         QVERIFY(header.size.isEmpty());
-        QVERIFY(!header.colourSpace.isValid());
+        QVERIFY(!header.metadata.colourSpace.isValid());
         QVERIFY2(file.bytesRead() <= bound, qPrintable(QString::number(file.bytesRead())));
         // It leaves the position where it found it, for the next reader.
         QCOMPARE(file.pos(), 0);

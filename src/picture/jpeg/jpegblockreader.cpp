@@ -34,51 +34,6 @@ constexpr qint64 detailBytesAtMost = qint64(24) * 1024 * 1024;
     jpegDamaged(what);
 }
 
-enum class Colours { Grey, YCbCr, Rgb };
-
-// What the full decoder takes a three-colour picture's colours for, from the markers before its
-// first scan.
-Colours coloursOf(const Frame& frame, bool jfif, bool adobe, int adobeTransform)
-{
-    if (frame.components.size() == 1)
-        return Colours::Grey;
-    if (jfif)
-        return Colours::YCbCr;
-    if (adobe)
-        return adobeTransform == 0 ? Colours::Rgb : Colours::YCbCr;
-    const auto& parts = frame.components;
-    return parts[0].id == 'R' && parts[1].id == 'G' && parts[2].id == 'B' ? Colours::Rgb : Colours::YCbCr;
-}
-
-QImage toImage(const Frame& frame, const QSize& size, Colours colours)
-{
-    QImage image(size, QImage::Format_RGB32);
-    if (image.isNull())
-        damaged("it is too large to show");
-    const auto channel = [](double value) { return int(std::clamp(std::floor(value + 0.5), 0.0, 255.0)); };
-    const auto& parts = frame.components;
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const qsizetype at = qsizetype(y) * size.width() + x;
-            const auto level = [&](int i) { return 128 + parts[i].plane.at(at) + parts[i].offset; };
-            if (colours == Colours::Grey) {
-                const int grey = channel(level(0));
-                line[x] = qRgb(grey, grey, grey);
-            } else if (colours == Colours::Rgb) {
-                line[x] = qRgb(channel(level(0)), channel(level(1)), channel(level(2)));
-            } else {
-                const double luma = level(0);
-                const double cb = level(1) - 128;
-                const double cr = level(2) - 128;
-                line[x] = qRgb(channel(luma + 1.402 * cr), channel(luma - 0.344136 * cb - 0.714136 * cr),
-                    channel(luma + 1.772 * cb));
-            }
-        }
-    }
-    return image;
-}
-
 // Which colours' AC scans are read, and how many of their lowest frequencies each way: those
 // whose blocks are large enough among the pixels shown for what lies inside them to show, as far
 // as what they keep of each block fits in memory. A block of half a pixel or more adds four; a

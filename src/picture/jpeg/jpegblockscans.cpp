@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cmath>
 
 namespace jpegBlocks {
 
@@ -132,6 +133,36 @@ int readRefinedBlock(
     return endOfBandRun;
 }
 
+// A DC coefficient is eight times its block's mean, around a level of 128. Until the bits below
+// `low` are read the value lies in the middle of what they can add; a block shows no level outside
+// 0 to 255, give or take them.
+void prepareDcPart(ScanPart& part, int low)
+{
+    part.levelPerUnit = part.component->quantizer / 8.0;
+    const double slack = low ? (middle(low) + 0.5) * part.levelPerUnit : 0.0;
+    part.lowest = -128 - slack;
+    part.highest = 127 + slack;
+}
+
+// The level one block's DC value adds: its difference from the block before in a first scan, or
+// one more bit of it in a refinement.
+double readDcLevel(BitReader& bits, ScanPart& part, bool refining, int low)
+{
+    if (refining)
+        return bits.bits(1) ? (1 << low) * part.levelPerUnit : 0.0;
+    const int category = bits.decode(*part.table);
+    int difference = bits.bits(category);
+    if (category && difference < (1 << (category - 1)))
+        difference -= (1 << category) - 1;
+    if ((part.prediction >= 0 && difference > INT_MAX - part.prediction)
+        || (part.prediction < 0 && difference < INT_MIN - part.prediction))
+        damaged("its picture data is damaged");
+    part.prediction += difference;
+    // Kept in 16 bits, as the full decoder keeps it.
+    const int coefficient = qint16(quint32(part.prediction) << low);
+    return std::clamp((coefficient + middle(low)) * part.levelPerUnit, part.lowest, part.highest);
+}
+
 } // namespace
 
 // One DC scan, first or refining, each block's value added to the pixels shown. Gives the marker
@@ -147,15 +178,8 @@ int readDcScan(ByteReader& bytes, const Frame& frame, std::vector<ScanPart>& par
     const int mcusHigh
         = interleaved ? (frame.height + 8 * frame.maxV - 1) / (8 * frame.maxV) : only.blocksHigh;
     const qint64 mcus = qint64(mcusWide) * mcusHigh;
-    for (ScanPart& part : parts) {
-        // A DC coefficient is eight times its block's mean, around a level of 128.
-        part.levelPerUnit = part.component->quantizer / 8.0;
-        // Until the bits below are read the value lies in the middle of what they can add. A
-        // block shows no level outside 0 to 255, give or take them.
-        const double slack = low ? (middle(low) + 0.5) * part.levelPerUnit : 0.0;
-        part.lowest = -128 - slack;
-        part.highest = 127 + slack;
-    }
+    for (ScanPart& part : parts)
+        prepareDcPart(part, low);
     int untilRestart = restartInterval;
     int expected = 0;
     int mcuX = 0;
@@ -190,23 +214,7 @@ int readDcScan(ByteReader& bytes, const Frame& frame, std::vector<ScanPart>& par
             const int v = interleaved ? component.v : 1;
             for (int y = 0; y < v; ++y) {
                 for (int x = 0; x < h; ++x) {
-                    double level = 0;
-                    if (refining) {
-                        level = bits.bits(1) ? (1 << low) * part.levelPerUnit : 0.0;
-                    } else {
-                        const int category = bits.decode(*part.table);
-                        int difference = bits.bits(category);
-                        if (category && difference < (1 << (category - 1)))
-                            difference -= (1 << category) - 1;
-                        if ((part.prediction >= 0 && difference > INT_MAX - part.prediction)
-                            || (part.prediction < 0 && difference < INT_MIN - part.prediction))
-                            damaged("its picture data is damaged");
-                        part.prediction += difference;
-                        // Kept in 16 bits, as the full decoder keeps it.
-                        const int coefficient = qint16(quint32(part.prediction) << low);
-                        level = std::clamp(
-                            (coefficient + middle(low)) * part.levelPerUnit, part.lowest, part.highest);
-                    }
+                    const double level = readDcLevel(bits, part, refining, low);
                     const int blockX = mcuX * h + x;
                     const int blockY = mcuY * v + y;
                     if (part.adds && level != 0 && blockX < component.blocksWide
@@ -279,6 +287,49 @@ int readAcScan(ByteReader& bytes, Component& component, const HuffmanTable& tabl
     }
     component.plane.finish();
     return bits.marker();
+}
+
+// What the full decoder takes a three-colour picture's colours for, from the markers before its
+// first scan.
+Colours coloursOf(const Frame& frame, bool jfif, bool adobe, int adobeTransform)
+{
+    if (frame.components.size() == 1)
+        return Colours::Grey;
+    if (jfif)
+        return Colours::YCbCr;
+    if (adobe)
+        return adobeTransform == 0 ? Colours::Rgb : Colours::YCbCr;
+    const auto& parts = frame.components;
+    return parts[0].id == 'R' && parts[1].id == 'G' && parts[2].id == 'B' ? Colours::Rgb : Colours::YCbCr;
+}
+
+QImage toImage(const Frame& frame, const QSize& size, Colours colours)
+{
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull())
+        damaged("it is too large to show");
+    const auto channel = [](double value) { return int(std::clamp(std::floor(value + 0.5), 0.0, 255.0)); };
+    const auto& parts = frame.components;
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const qsizetype at = qsizetype(y) * size.width() + x;
+            const auto level = [&](int i) { return 128 + parts[i].plane.at(at) + parts[i].offset; };
+            if (colours == Colours::Grey) {
+                const int grey = channel(level(0));
+                line[x] = qRgb(grey, grey, grey);
+            } else if (colours == Colours::Rgb) {
+                line[x] = qRgb(channel(level(0)), channel(level(1)), channel(level(2)));
+            } else {
+                const double luma = level(0);
+                const double cb = level(1) - 128;
+                const double cr = level(2) - 128;
+                line[x] = qRgb(channel(luma + 1.402 * cr), channel(luma - 0.344136 * cb - 0.714136 * cr),
+                    channel(luma + 1.772 * cb));
+            }
+        }
+    }
+    return image;
 }
 
 } // namespace jpegBlocks

@@ -3,6 +3,9 @@
 #include "picture/jpeg/blockresampler.h"
 #include "picture/jpeg/jpegbitstream.h"
 
+#include <QImage>
+#include <QSize>
+
 #include <array>
 #include <vector>
 
@@ -83,5 +86,15 @@ int readDcScan(ByteReader& bytes, const Frame& frame, std::vector<ScanPart>& par
 // ran into, or 0.
 int readAcScan(ByteReader& bytes, Component& component, const HuffmanTable& table, int start, int end,
     bool refining, int low, int restartInterval);
+
+// How a picture's three colours are stored.
+enum class Colours { Grey, YCbCr, Rgb };
+
+// What the full decoder takes a three-colour picture's colours for, from the markers before its
+// first scan.
+Colours coloursOf(const Frame& frame, bool jfif, bool adobe, int adobeTransform);
+
+// The pixels shown, from the colours' planes of block means.
+QImage toImage(const Frame& frame, const QSize& size, Colours colours);
 
 } // namespace jpegBlocks

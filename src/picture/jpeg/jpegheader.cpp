@@ -3,8 +3,6 @@
 #include "picture/decodingcosts.h"
 #include "picture/jpeg/jpegmarkers.h"
 #include "picture/jpeg/jpegmarkerwalk.h"
-#include "picture/pictureheader.h"
-#include "picture/picturemetadata.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -41,7 +39,7 @@ int verticalFactor(int sampling)
 }
 
 // The frame header: the size, the sampling and the kind of coding. Gives false when cut short.
-bool readFrame(QIODevice& device, int code, PictureHeader& header, JpegHeader& jpeg)
+bool readFrame(QIODevice& device, int code, QSize& size, JpegHeader& jpeg)
 {
     const QByteArray fields = device.read(frameFieldsSize);
     if (fields.size() < frameFieldsSize)
@@ -69,7 +67,7 @@ bool readFrame(QIODevice& device, int code, PictureHeader& header, JpegHeader& j
             += unitsAcross * horizontalFactor(samplingOf(c)) * unitsDown * verticalFactor(samplingOf(c));
     // A height of 0 is given later in the file, after the first scan: no size is known.
     if (width > 0 && height > 0)
-        header.size = QSize(width, height);
+        size = QSize(width, height);
     return true;
 }
 
@@ -104,9 +102,9 @@ qint64 reducedPixels(const QSize& stored, const QSize& box)
 
 } // namespace
 
-void readJpegHeader(QIODevice& device, PictureHeader& header)
+JpegHeader readJpegHeader(QIODevice& device, QSize& size, PictureMetadata& metadata)
 {
-    JpegHeader& jpeg = header.details.emplace<JpegHeader>();
+    JpegHeader jpeg;
     std::map<int, QByteArray> profilePieces;
     int profilePieceCount = 0;
     bool exifSeen = false;
@@ -122,7 +120,7 @@ void readJpegHeader(QIODevice& device, PictureHeader& header)
         const qint64 length = qFromBigEndian<quint16>(lengthBytes.constData()) - 2;
         const qint64 next = device.pos() + length;
         if (jpegMarker::isFrame(code)) {
-            if (!readFrame(device, code, header, jpeg))
+            if (!readFrame(device, code, size, jpeg))
                 break;
         } else if (code == jpegMarker::startOfScan) {
             const QByteArray count = device.read(1);
@@ -143,12 +141,13 @@ void readJpegHeader(QIODevice& device, PictureHeader& header)
                 break;
             exifSeen = payload.startsWith(exifSignature);
             if (exifSeen)
-                header.turn = exifTransformation(payload);
+                metadata.turn = exifTransformation(payload);
         }
         if (!device.seek(next))
             break;
     }
-    header.colourSpace = colourSpaceOfProfile(joinedProfile(profilePieces, profilePieceCount));
+    metadata.colourSpace = colourSpaceOfProfile(joinedProfile(profilePieces, profilePieceCount));
+    return jpeg;
 }
 
 // libjpeg and Qt's handler take the picture at the reduced size libjpeg decodes it at, all

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "picture/picturemetadata.h"
+
 #include <QSize>
 
 class QIODevice;
-struct PictureHeader;
 
 // What a JPEG's segments up to its first scan say that its decoders need known beforehand.
 struct JpegHeader {
@@ -25,14 +26,17 @@ struct JpegHeader {
 // header gives the size, the sampling and the kind of coding, the first scan's header whether the
 // colours come in one scan, the APP2 segments the colour profile and the first EXIF segment the
 // turn. libjpeg gives the profile only to a decoder it has started, and the block reader starts none.
-void readJpegHeader(QIODevice& device, PictureHeader& header);
+JpegHeader readJpegHeader(QIODevice& device, QSize& size, PictureMetadata& metadata);
 
 // The bytes libjpeg and Qt's handler for it take for a box of the given size.
 qint64 decodingBytes(const JpegHeader& jpeg, const QSize& stored, const QSize& box, qint64 fileSize);
 qint64 decodingCost(const JpegHeader& jpeg, const QSize& stored, const QSize& box, qint64 fileSize);
 qint64 readingCost(const JpegHeader& jpeg, qint64 fileSize);
 
-// Whether the picture is read from its block means (see readsFromBlockMeans in pictureheader.h).
+// Whether the picture is read from its block means rather than by the full decoder: a
+// Huffman-coded progressive picture of 8 bits and one or three colours, with at least as many
+// blocks as pixels shown each way, or one the full decoder would take more than decodingBudget
+// for, keeping every coefficient.
 bool readsFromBlockMeans(const JpegHeader& jpeg, const QSize& stored, const QSize& shown, qint64 fileSize);
 
 // The most blocks a picture read from its block means may have: every block's DC value is read,

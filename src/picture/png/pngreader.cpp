@@ -3,7 +3,6 @@
 #include "core/failure.h"
 #include "picture/areashrinker.h"
 #include "picture/decodingcosts.h"
-#include "picture/pictureheader.h"
 
 #include <QIODevice>
 #include <QPointF>
@@ -205,20 +204,21 @@ bool chunkRunsPastEnd(QIODevice& device)
 
 } // namespace
 
-void readPngHeader(QIODevice& device, PictureHeader& header)
+PngHeader readPngHeader(QIODevice& device, QSize& size)
 {
-    PngHeader& png = header.details.emplace<PngHeader>();
+    PngHeader png;
     device.skip(signatureSize);
     const QByteArray ihdr = device.peek(ihdrSize);
     png.cutOff = chunkRunsPastEnd(device);
     if (ihdr.size() < ihdrSize || ihdr.mid(4, 4) != "IHDR")
-        return;
+        return png;
     const auto width = qFromBigEndian<quint32>(ihdr.constData() + widthAt);
     const auto height = qFromBigEndian<quint32>(ihdr.constData() + heightAt);
     png.bitsPerPixel = quint8(ihdr[depthAt]) * channelsOf(quint8(ihdr[colourTypeAt]));
     png.interlaced = quint8(ihdr[interlaceAt]) != 0;
     if (width > 0 && height > 0 && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF)
-        header.size = QSize(int(width), int(height));
+        size = QSize(int(width), int(height));
+    return png;
 }
 
 // Row by row, only libpng's two rows of up to 8 bytes a pixel, the row of 32-bit pixels, and the

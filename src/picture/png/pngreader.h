@@ -8,7 +8,6 @@
 #include <atomic>
 
 class QIODevice;
-struct PictureHeader;
 
 // What a PNG's header and the heads of its chunks before the pixels say.
 struct PngHeader {
@@ -23,7 +22,7 @@ struct PngHeader {
 
 // Reads the IHDR chunk, which starts at the device's position, then only the heads of the chunks
 // up to the pixels: libpng would read each chunk whole, whatever its length claims.
-void readPngHeader(QIODevice& device, PictureHeader& header);
+PngHeader readPngHeader(QIODevice& device, QSize& size);
 
 qint64 decodingBytes(const PngHeader& png, const QSize& stored, const QSize& box, qint64 fileSize);
 qint64 decodingCost(const PngHeader& png, const QSize& stored, const QSize& box, qint64 fileSize);

@@ -1,7 +1,6 @@
 #include "picture/qtformats/qtformats.h"
 
 #include "picture/decodingcosts.h"
-#include "picture/pictureheader.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -101,12 +100,12 @@ bool skipSubBlocks(QIODevice& device)
 
 } // namespace
 
-void readGifHeader(QIODevice& device, PictureHeader& header)
+GifHeader readGifHeader(QIODevice& device, QSize& size)
 {
-    GifHeader& gif = header.details.emplace<GifHeader>();
+    GifHeader gif;
     const QByteArray screen = device.read(gifScreenSize);
     if (screen.size() < gifScreenSize)
-        return;
+        return gif;
     const QSize screenSize(
         littleEndian16(screen, gifScreenWidthAt), littleEndian16(screen, gifScreenHeightAt));
     const int flags = quint8(screen[gifScreenFlagsAt]);
@@ -115,16 +114,16 @@ void readGifHeader(QIODevice& device, PictureHeader& header)
     for (;;) {
         const QByteArray introducer = device.read(1);
         if (introducer.isEmpty())
-            return;
+            return gif;
         if (introducer[0] == gifExtension) {
             // Its label, then its sub-blocks.
             device.skip(1);
             if (!skipSubBlocks(device))
-                return;
+                return gif;
         } else if (introducer[0] == gifImageDescriptor) {
             const QByteArray descriptor = device.read(gifDescriptorSize);
             if (descriptor.size() < gifDescriptorSize)
-                return;
+                return gif;
             gif.frameSize = QSize(
                 littleEndian16(descriptor, gifFrameWidthAt), littleEndian16(descriptor, gifFrameHeightAt));
             gif.frameStart = device.pos();
@@ -132,18 +131,19 @@ void readGifHeader(QIODevice& device, PictureHeader& header)
             gif.frameColourTableBits = (quint8(descriptor[gifFrameFlagsAt]) & gifColourTableBitsMask) + 1;
             break;
         } else {
-            return;
+            return gif;
         }
     }
     if (!screenSize.isEmpty())
-        header.size = screenSize;
+        size = screenSize;
+    return gif;
 }
 
-void readBmpHeader(const QByteArray& head, PictureHeader& header)
+BmpHeader readBmpHeader(const QByteArray& head, QSize& size)
 {
-    BmpHeader& bmp = header.details.emplace<BmpHeader>();
+    BmpHeader bmp;
     if (head.size() < bmpHeadSize)
-        return;
+        return bmp;
     const quint32 infoSize = qFromLittleEndian<quint32>(head.constData() + bmpInfoSizeAt);
     qint64 width = 0;
     qint64 height = 0;
@@ -158,7 +158,8 @@ void readBmpHeader(const QByteArray& head, PictureHeader& header)
         bmp.bitsPerPixel = littleEndian16(head, bmpBitsAt);
     }
     if (width > 0 && height > 0 && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF)
-        header.size = QSize(int(width), int(height));
+        size = QSize(int(width), int(height));
+    return bmp;
 }
 
 qint64 gifFrameOutput(QIODevice& device, const GifHeader& gif, qint64 most)

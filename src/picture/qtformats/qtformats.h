@@ -4,7 +4,6 @@
 #include <QSize>
 
 class QIODevice;
-struct PictureHeader;
 
 // The formats Qt's own readers decode whole: GIF and BMP, whose headers this program checks
 // before, and any other format one of Qt's handlers knows, which it takes as that handler gives it.
@@ -30,9 +29,9 @@ struct QtFormatHeader {
 
 // The logical screen, then past the colour tables and extensions to the first frame's descriptor;
 // the device is at the signature.
-void readGifHeader(QIODevice& device, PictureHeader& header);
+GifHeader readGifHeader(QIODevice& device, QSize& size);
 // The file header and the picture's header, from the first bytes of the file.
-void readBmpHeader(const QByteArray& head, PictureHeader& header);
+BmpHeader readBmpHeader(const QByteArray& head, QSize& size);
 
 // The pixels the codes of a GIF's first frame make, counted without making them, up to a little
 // more than `most`: a few hundred kilobytes of codes can make billions of pixels, which a decoder

@@ -3,7 +3,6 @@
 #include "core/failure.h"
 #include "picture/areashrinker.h"
 #include "picture/decodingcosts.h"
-#include "picture/pictureheader.h"
 
 #include <QIODevice>
 #include <QSysInfo>
@@ -43,9 +42,9 @@ QByteArray chunkOf(WebPDemuxer* demuxer, const char* fourcc)
 
 } // namespace
 
-void readWebpHeader(QIODevice& device, PictureHeader& header)
+WebpHeader readWebpHeader(QIODevice& device, QSize& size)
 {
-    WebpHeader& webp = header.details.emplace<WebpHeader>();
+    WebpHeader webp;
     QByteArray head;
     WebPBitstreamFeatures features;
     for (qint64 wanted = firstFeaturesRead; wanted <= mostFeaturesRead; wanted *= 4) {
@@ -57,12 +56,13 @@ void readWebpHeader(QIODevice& device, PictureHeader& header)
             webp.alpha = features.has_alpha;
             webp.animated = features.has_animation;
             if (features.width > 0 && features.height > 0)
-                header.size = QSize(features.width, features.height);
-            return;
+                size = QSize(features.width, features.height);
+            return webp;
         }
         if (status != VP8_STATUS_NOT_ENOUGH_DATA || head.size() < wanted)
-            return;
+            return webp;
     }
+    return webp;
 }
 
 // The file is read whole. A lossy picture is decoded and scaled row by row, its alpha plane

@@ -8,7 +8,6 @@
 #include <atomic>
 
 class QIODevice;
-struct PictureHeader;
 
 // What a WebP's first chunks say of its picture.
 struct WebpHeader {
@@ -18,7 +17,7 @@ struct WebpHeader {
 };
 
 // Reads the features libwebp finds in the first chunks, at the device's position.
-void readWebpHeader(QIODevice& device, PictureHeader& header);
+WebpHeader readWebpHeader(QIODevice& device, QSize& size);
 
 qint64 decodingBytes(const WebpHeader& webp, const QSize& stored, const QSize& box, qint64 fileSize);
 qint64 decodingCost(const WebpHeader& webp, const QSize& stored, const QSize& box, qint64 fileSize);
