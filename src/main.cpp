@@ -4,7 +4,6 @@
 #include "window/closeonsignal.h"
 #include "window/commandline.h"
 #include "window/form1.h"
-#include "window/startscreen.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -20,7 +19,7 @@ int main(int argc, char* argv[])
     const QString settingsPath
         = settingsFilePath(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
     SettingsRead settings = readSettings(settingsPath);
-    Form1::loadPictureAhead(settings, guessStartScreen(StartScreenEnvironment::ofProcess()));
+    Form1::loadPictureAhead(settings);
     QApplication app(argc, argv);
     setUpApplication(app);
     warnAboutIgnoredArguments(QCoreApplication::arguments());

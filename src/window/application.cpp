@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -35,14 +36,18 @@ QString qtFolder()
     return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
 }
 
-// The languages of the catalogues in a folder, "de" of "sorvane_de.qm".
+// The languages of the catalogues in a folder, "de" of "sorvane_de.qm". The names are matched here:
+// a name filter would compile a regular expression, and map the library that runs it, at every start.
 QStringList cataloguesIn(const QString& folder, const QString& catalogue)
 {
     QStringList languages;
     const QString prefix = catalogue + QLatin1Char('_');
-    for (const QString& file :
-        QDir(folder).entryList({ prefix + QStringLiteral("*.qm") }, QDir::Files | QDir::Readable))
-        languages << file.mid(prefix.size()).chopped(3);
+    const QString suffix = QStringLiteral(".qm");
+    const QDir directory(folder);
+    for (const QString& file : directory.entryList(QDir::Files)) {
+        if (file.startsWith(prefix) && file.endsWith(suffix) && QFileInfo(directory, file).isReadable())
+            languages << file.mid(prefix.size()).chopped(suffix.size());
+    }
     return languages;
 }
 

@@ -13,6 +13,7 @@
 #include "window/fixedstate.h"
 #include "window/imagebox.h"
 #include "window/programicon.h"
+#include "window/startscreen.h"
 #include "window/titlebar.h"
 #include "window/windowaccessibility.h"
 
@@ -300,7 +301,7 @@ void Form1::followScreen()
     layOut();
 }
 
-void Form1::loadPictureAhead(const SettingsRead& settings, const StartScreen& screen)
+void Form1::loadPictureAhead(const SettingsRead& settings)
 {
     WindowState saved;
     QString fileName;
@@ -310,6 +311,8 @@ void Form1::loadPictureAhead(const SettingsRead& settings, const StartScreen& sc
     });
     if (fileName.isEmpty())
         return;
+    // Asked only now: on X11 the guess asks the X server.
+    const StartScreen screen = guessStartScreen(StartScreenEnvironment::ofProcess());
     const QPoint dpi(screen.logicalDpi, screen.logicalDpi);
     const QSize size = ImageBox::pictureSize(boxPixels(image1Twips, dpi).size(), screen.pixelRatio);
     // The window's load reads a picture kept from the last showing at once; only a decoding gains

@@ -6,7 +6,6 @@
 #include "dialogs/qtdialogpresenter.h"
 #include "picture/pictureloading.h"
 #include "settings/settings.h"
-#include "window/startscreen.h"
 #include "window/windowpart.h"
 
 #include <QTimer>
@@ -32,8 +31,9 @@ public:
     Form1(const QString& settingsPath, SettingsRead settings, QWidget* parent = nullptr);
 
     // Starts decoding the picture the settings name, before the application exists, at the size the
-    // window will show it on the screen guessed, so that the window made from them shows with it.
-    static void loadPictureAhead(const SettingsRead& settings, const StartScreen& screen);
+    // window will show it on the screen as guessed from the environment, so that the window made
+    // from them shows with it.
+    static void loadPictureAhead(const SettingsRead& settings);
 
     const WindowState& state() const { return m_state; }
     CaptionLabel* label1() const { return Label1; }
