@@ -405,6 +405,20 @@ private Q_SLOTS:
             qPrintable(shown.name()));
     }
 
+    // libpng gives an sRGB chunk's file the gamma and primaries of sRGB too; the chunk itself must
+    // win, as sRGB's curve and a gamma of 2.2 part most in the darkest shades.
+    void srgbChunkKeepsDarkShades()
+    {
+        QImage dark(shownSize * 2, QImage::Format_RGB32);
+        dark.fill(qRgb(10, 10, 10));
+        writeBytes(path("dark-srgb.png"),
+            pngWith(encoded(dark, "png"),
+                pngChunk("sRGB", QByteArray(1, '\0')) + pngChunk("gAMA", bigEndian32(45455))));
+        const QColor shown = loadPicture(path("dark-srgb.png"), shownSize).pixelColor(160, 120);
+        QVERIFY2(qAbs(shown.red() - 10) <= 1 && qAbs(shown.green() - 10) <= 1 && qAbs(shown.blue() - 10) <= 1,
+            qPrintable(shown.name()));
+    }
+
     void turnsPngAndWebpUpright_data()
     {
         QTest::addColumn<QString>("file");
