@@ -160,7 +160,7 @@ class Bench:
             waiter = subprocess.Popen([str(self.helpers / "mapwait"), "--timeout", str(timeout), "--"] + command,
                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env, text=True)
             line = waiter.stdout.readline().split()
-            if len(line) == 2:
+            if len(line) >= 2:
                 return float(line[0]), int(line[1]), waiter
             waiter.wait()
             log(f"launch of {command[0]} failed ({waiter.stderr.read().strip()}); again")

@@ -2,7 +2,8 @@
  *
  *   mapwait [--kill] [--timeout SECONDS] -- PROGRAM [ARGUMENTS...]
  *
- * Prints one line "MILLISECONDS PID" as soon as the X server reports the MapNotify, then either
+ * Prints one line "MILLISECONDS PID CPU_MILLISECONDS" as soon as the X server reports the MapNotify,
+ * CPU_MILLISECONDS the processor time the program had used by then (all its threads), then either
  * kills the program (--kill) or waits for it to end, and exits with its status. The clock runs from
  * just before the fork, so the figure holds the exec, the dynamic linking and all start-up work.
  * The window is told apart from others by asking the server which process owns its client
@@ -112,14 +113,21 @@ int main(int argc, char** argv)
 
     struct pollfd watched = { xcb_get_file_descriptor(connection), POLLIN, 0 };
     double mappedAfter = -1.0;
+    double usedMs = -1.0;
+    clockid_t childClock;
+    const int clockKnown = clock_getcpuclockid(child, &childClock) == 0;
     while (mappedAfter < 0.0) {
         xcb_generic_event_t* event;
         while (mappedAfter < 0.0 && (event = xcb_poll_for_event(connection)) != NULL) {
             const double at = nowMs();
             if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
                 const xcb_map_notify_event_t* map = (const xcb_map_notify_event_t*)event;
-                if (map->event == screen->root && ownerOf(connection, map->window) == child)
+                if (map->event == screen->root && ownerOf(connection, map->window) == child) {
                     mappedAfter = at - start;
+                    struct timespec used;
+                    if (clockKnown && clock_gettime(childClock, &used) == 0)
+                        usedMs = used.tv_sec * 1000.0 + used.tv_nsec / 1e6;
+                }
             }
             free(event);
         }
@@ -145,7 +153,7 @@ int main(int argc, char** argv)
             break;
     }
     if (mappedAfter >= 0.0) {
-        printf("%.3f %d\n", mappedAfter, (int)child);
+        printf("%.3f %d %.3f\n", mappedAfter, (int)child, usedMs);
         fflush(stdout);
     }
     xcb_disconnect(connection);
