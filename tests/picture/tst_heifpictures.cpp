@@ -313,6 +313,8 @@ struct Grid : Tiles {
     bool alphaAsGrid = true;
     // An unused box at the end, as large as a phone's coded picture would be.
     qint64 padding = 0;
+    // A property every tile must be understood by.
+    QByteArray tileNeeds;
 };
 
 // The metadata of a file of grids as it is written, item by item: the grids' descriptions in the
@@ -353,8 +355,10 @@ struct GridWriter {
         return id;
     }
 
-    // A grid of the tiles, its own properties after its size; its tiles follow it.
-    quint32 grid(const Tiles& tiles, const QList<quint32>& ownProperties, bool hidden)
+    // A grid of the tiles, its own properties after its size; its tiles follow it, each with the
+    // essential property given, if any.
+    quint32 grid(const Tiles& tiles, const QList<quint32>& ownProperties, bool hidden,
+        const QByteArray& tileNeeds = {})
     {
         const QByteArray description = number(0, 2) + number(quint32(tiles.rows() - 1), 1)
             + number(quint32(tiles.columns() - 1), 1) + number(quint32(tiles.size.width()), 2)
@@ -371,15 +375,17 @@ struct GridWriter {
         const quint32 tileSize = property(box("ispe",
             number(0, 4) + number(quint32(tiles.tileSize.width()), 4)
                 + number(quint32(tiles.tileSize.height()), 4)));
+        const quint32 needs = tileNeeds.isEmpty() ? 0 : property(tileNeeds);
         QByteArray tileItems;
         // Each tile's data of its own, as a phone writes them, however alike.
         for (const int place : tiles.places) {
-            const quint32 colour = colours[place];
-            tileItems += number(item(tiles.codings[place].type, true,
-                                    colour ? QList<quint32> { 0x80 | configurations[place], tileSize, colour }
-                                           : QList<quint32> { 0x80 | configurations[place], tileSize },
-                                    tiles.codings[place].data, false),
-                2);
+            QList<quint32> itsProperties { 0x80 | configurations[place], tileSize };
+            if (colours[place])
+                itsProperties.append(colours[place]);
+            if (needs)
+                itsProperties.append(0x80 | needs);
+            tileItems += number(
+                item(tiles.codings[place].type, true, itsProperties, tiles.codings[place].data, false), 2);
         }
         references += box("dimg", number(id, 2) + number(quint32(tiles.places.size()), 2) + tileItems);
         return id;
@@ -422,7 +428,7 @@ QByteArray gridFile(const Grid& grid)
             0x80 | writer.property(box("irot", number(quint32(grid.turns), 1))));
     if (!grid.colour.isEmpty())
         properties.append(writer.property(grid.colour));
-    const quint32 picture = writer.grid(grid, properties, false);
+    const quint32 picture = writer.grid(grid, properties, false, grid.tileNeeds);
     if (!grid.alpha.places.isEmpty()) {
         const quint32 alphaType = writer.property(
             box("auxC", number(0, 4) + "urn:mpeg:mpegB:cicp:systems:auxiliary:alpha" + '\0'));
@@ -566,8 +572,9 @@ double meanDifferenceWithAlpha(const QImage& first, const QImage& second)
 }
 
 // A file of the one coded picture as its main item, with more properties of its own after its
-// size: a crop, say.
-QByteArray pieceFile(const CodedTile& coded, const QSize& size, const QList<QByteArray>& extra)
+// size, essential or not: a crop, say.
+QByteArray pieceFile(
+    const CodedTile& coded, const QSize& size, const QList<QByteArray>& extra, bool essential = true)
 {
     QByteArray container = coded.configuration
         + box("ispe", number(0, 4) + number(quint32(size.width()), 4) + number(quint32(size.height()), 4))
@@ -577,7 +584,7 @@ QByteArray pieceFile(const CodedTile& coded, const QSize& size, const QList<QByt
         = number(0x81, 1) + number(2, 1) + (coded.colour.isEmpty() ? QByteArray() : number(3, 1));
     for (qsizetype i = 0; i < extra.size(); ++i) {
         container += extra[i];
-        indices += number(0x80 | quint32(properties + 1 + i), 1);
+        indices += number((essential ? 0x80 : 0) | quint32(properties + 1 + i), 1);
     }
     const QByteArray fileType = box("ftyp",
         (coded.type == "av01" ? "avif" : "heic") + number(0, 4) + "mif1"
@@ -1131,6 +1138,9 @@ private Q_SLOTS:
         // A small main picture beside a layer far larger than it.
         QTest::newRow("a main picture beside a larger one")
             << layeredFile({ scenery(QSize(64, 48)), quarters(QSize(480, 320)) }, 0);
+        // A property of a type no reader knows, which a reader may pass over.
+        QTest::newRow("a property a reader may pass over") << pieceFile(
+            codedTile(scenery(QSize(64, 64))), QSize(64, 64), { box("xxxx", number(0, 4)) }, false);
     }
 
     void showsFilesAsTheirLibraryDoes()
@@ -1219,6 +1229,18 @@ private Q_SLOTS:
         Encoding withAlpha;
         withAlpha.alpha = true;
         QTest::newRow("wholly transparent") << heifEncoded(nothing, withAlpha);
+        // libheif 1.15 decodes what it may not: a property of a type no reader knows, marked as
+        // one a reader must understand.
+        for (const auto& [name, format] :
+            { std::pair("HEIC", heif_compression_HEVC), std::pair("AVIF", heif_compression_AV1) }) {
+            // Of a size its coding needs no crop for.
+            const CodedTile coded = codedTile(quarters(QSize(64, 64)), Encoding(format));
+            QTest::addRow("%s needing a property no reader knows", name)
+                << pieceFile(coded, QSize(64, 64), { box("xxxx", number(0, 4)) });
+        }
+        Grid tileNeedsMore = gridOf(quarters(QSize(150, 100)), QSize(64, 64), 0);
+        tileNeedsMore.tileNeeds = box("xxxx", number(0, 4));
+        QTest::newRow("grid whose tiles need a property no reader knows") << gridFile(tileNeedsMore);
     }
 
     void refusesDamagedFiles()

@@ -137,6 +137,13 @@ int bitsPerPixelOf(const QByteArray& bytes, const Box& box, int& sampleBits)
     return samples * sampleBits / 4;
 }
 
+// The properties libheif or its decoders read, and those that describe a picture without changing
+// what is shown, which a writer may mark essential.
+constexpr std::array knownProperties { HeifType::spatialExtent, HeifType::rotation, HeifType::mirror,
+    HeifType::cleanAperture, HeifType::auxiliaryType, HeifType::hevcConfiguration, HeifType::av1Configuration,
+    fourCc("colr"), fourCc("pixi"), fourCc("pasp"), fourCc("a1op"), fourCc("a1lx"), fourCc("lsel"),
+    fourCc("clli"), fourCc("mdcv"), fourCc("rloc") };
+
 // The largest of the coded pictures' configurations, and an alpha plane at the largest depth.
 void readCodings(const HeifMetadata& metadata, HeifLayout& layout)
 {
@@ -276,6 +283,44 @@ Shown shownOf(const HeifMetadata& metadata, quint32 item, const QSize& coded)
     return shown;
 }
 
+} // namespace
+
+bool needsUnknownProperty(const HeifMetadata& metadata, quint32 item)
+{
+    const auto associations = metadata.associations.value(item);
+    return std::any_of(associations.begin(), associations.end(), [&metadata](const auto& association) {
+        return association.second
+            && std::find(knownProperties.begin(), knownProperties.end(),
+                   metadata.properties[association.first].type)
+            == knownProperties.end();
+    });
+}
+
+namespace {
+
+// A grid's tiles and alpha, and what of them is shown and how turned.
+void readGridGeometry(const HeifMetadata& metadata, HeifLayout& layout)
+{
+    const quint32 alpha = readHeifTilings(metadata, layout);
+    if (layout.tiling.tiles.isEmpty())
+        return;
+    const Shown shown = shownOf(metadata, metadata.primary, layout.tiling.size);
+    layout.crop = shown.crop;
+    layout.turn = transformationOf(shown.turn);
+    if (layout.alpha.tiles.isEmpty())
+        return;
+    // libheif shows the alpha as its own boxes crop and turn it, and none of a size other than the
+    // picture's as shown; the alpha is put together here in the grid's place, so it is read only
+    // as its picture is cropped and turned.
+    const Shown alphaShown = shownOf(metadata, alpha, layout.alpha.size);
+    if (alphaShown.size() != shown.size()) {
+        layout.hasAlpha = false;
+        layout.alpha = {};
+    } else if (alphaShown.crop != shown.crop || alphaShown.turn != shown.turn) {
+        layout.alpha = {};
+    }
+}
+
 void readMetadata(HeifMetadata& metadata, qsizetype headerSize, HeifLayout& layout)
 {
     // A full box: version and flags come first.
@@ -296,26 +341,9 @@ void readMetadata(HeifMetadata& metadata, qsizetype headerSize, HeifLayout& layo
     readCodings(metadata, layout);
     readOtherSizes(metadata, layout);
     layout.size = sizeOf(metadata);
-    if (!layout.grid)
-        return;
-    const quint32 alpha = readHeifTilings(metadata, layout);
-    if (layout.tiling.tiles.isEmpty())
-        return;
-    const Shown shown = shownOf(metadata, metadata.primary, layout.tiling.size);
-    layout.crop = shown.crop;
-    layout.turn = transformationOf(shown.turn);
-    if (layout.alpha.tiles.isEmpty())
-        return;
-    // libheif shows the alpha as its own boxes crop and turn it, and none of a size other than the
-    // picture's as shown; the alpha is put together here in the grid's place, so it is read only
-    // as its picture is cropped and turned.
-    const Shown alphaShown = shownOf(metadata, alpha, layout.alpha.size);
-    if (alphaShown.size() != shown.size()) {
-        layout.hasAlpha = false;
-        layout.alpha = {};
-    } else if (alphaShown.crop != shown.crop || alphaShown.turn != shown.turn) {
-        layout.alpha = {};
-    }
+    layout.needsUnknownProperty = needsUnknownProperty(metadata, metadata.primary);
+    if (layout.grid)
+        readGridGeometry(metadata, layout);
 }
 
 } // namespace

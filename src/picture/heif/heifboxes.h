@@ -68,6 +68,10 @@ struct HeifLayout {
     // one coded picture the grid's size.
     bool hasAlpha = false;
     HeifTiling alpha;
+    // Whether the picture, or a tile or alpha of it, has a property marked essential of a type
+    // no reader here knows: a reader must not show what it does not understand, though libheif 1.15
+    // passes over such a property and decodes the rest.
+    bool needsUnknownProperty = false;
     // The file's properties as whole boxes, when it is a grid.
     QList<QByteArray> properties;
     // For a grid whose tiles are read here, the part of it shown, as its crop box gives it, and

@@ -24,6 +24,8 @@ struct Items {
     QHash<quint32, Location> locations;
     const Box& references;
     const QByteArray& itemData;
+    // Set when any item read needs a property none of the readers knows.
+    bool& needsUnknownProperty;
 };
 
 QHash<quint32, Location> locationsOf(const QByteArray& bytes, const Box& iloc)
@@ -123,6 +125,7 @@ std::optional<HeifItem> codedItem(const Items& items, quint32 id, QSize& size)
         return std::nullopt;
     item.extents = location->extents;
     item.inItemData = location->method == 1;
+    items.needsUnknownProperty = items.needsUnknownProperty || needsUnknownProperty(items.metadata, id);
     for (const auto& [index, essential] : items.metadata.associations.value(id)) {
         const Box& property = items.metadata.properties[index];
         if (property.type == HeifType::rotation || property.type == HeifType::mirror
@@ -220,7 +223,8 @@ quint32 readHeifTilings(const HeifMetadata& metadata, HeifLayout& layout)
         return 0;
     if (const Box* idat = findBox(metadata.boxes, HeifType::itemData))
         layout.itemData = metadata.bytes.mid(idat->start, idat->end - idat->start);
-    const Items items { metadata, locationsOf(metadata.bytes, *iloc), *iref, layout.itemData };
+    const Items items { metadata, locationsOf(metadata.bytes, *iloc), *iref, layout.itemData,
+        layout.needsUnknownProperty };
     HeifTiling tiling = gridOf(items, metadata.primary);
     // Some writers give the primary's size turned.
     if (tiling.size != layout.size && tiling.size != layout.size.transposed())
@@ -229,6 +233,7 @@ quint32 readHeifTilings(const HeifMetadata& metadata, HeifLayout& layout)
     for (const auto& [from, to] : referencesOf(metadata.bytes, *iref, HeifType::auxiliaryImage)) {
         if (to.contains(metadata.primary) && isAlpha(metadata, from)) {
             alpha = from;
+            layout.needsUnknownProperty = layout.needsUnknownProperty || needsUnknownProperty(metadata, from);
             layout.hasAlpha = true;
             layout.alpha = tilingOf(items, from);
             break;

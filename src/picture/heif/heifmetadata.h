@@ -24,6 +24,9 @@ struct HeifMetadata {
     QHash<quint32, QList<std::pair<qsizetype, bool>>> associations;
 };
 
+// Whether the item has a property marked essential of a type none of the readers knows.
+bool needsUnknownProperty(const HeifMetadata& metadata, quint32 item);
+
 // Reads the tiles of the main picture's grid and of its alpha into the layout, and gives the
 // alpha's item (0 for none).
 quint32 readHeifTilings(const HeifMetadata& metadata, HeifLayout& layout);

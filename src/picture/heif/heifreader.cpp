@@ -60,6 +60,8 @@ QImage readHeifScaled(const uchar* data, qint64 length, const QSize& size, const
     }
     if (layout.size.isEmpty())
         throw Failure(QStringLiteral("its boxes give no size"));
+    if (layout.needsUnknownProperty)
+        throw Failure(QStringLiteral("it needs a property this program does not know"));
     if (layout.grid)
         checkGrid(layout);
     const Owned<heif_context> context = contextOf(data, length, layout.longestSide);
