@@ -57,6 +57,15 @@ constexpr qint64 otherPixel = 30;
 
 } // namespace decodingCosts
 
+// What decoding a picture for a box of a size takes in the decoder this program hands it to: the
+// most memory in bytes, and processor time in nanoseconds for what does not grow with the file's
+// size and for what does, as the entropy-coded or compressed data is read.
+struct DecodingCost {
+    qint64 bytes = 0;
+    qint64 decoding = 0;
+    qint64 reading = 0;
+};
+
 // What loading a picture may add to the program's memory at most, and what is left of it for the
 // decoder once the pictures made after it (scaled, converted, turned) are counted.
 constexpr qint64 loadingBudget = qint64(64) << 20;

@@ -37,43 +37,34 @@ void readHeifHeader(QIODevice& device, PictureHeader& header)
 // tiles are decoded a row of them at a time, each from a copy of its data, as much again for the
 // one being decoded, and a row of the whole is made of them. The planes of an unknown coding are
 // counted as 16-bit RGB with alpha.
-qint64 decodingBytes(const HeifHeader& heif, const QSize& stored, const QSize&, qint64 fileSize)
+DecodingCost decodingCostOf(const HeifHeader& heif, const QSize& stored, const QSize&, qint64 fileSize)
 {
+    using namespace decodingCosts;
+    DecodingCost cost { 0, claimedPixels(stored) * heifPixel, fileSize * heifByte };
     const qint64 bitsPerPixel = heif.bitsPerPixel > 0 ? heif.bitsPerPixel : 64;
-    const qint64 planes = claimedPixels(stored) * bitsPerPixel / 8;
-    if (!heif.tiled || heif.tileSize.isEmpty())
-        return fileSize * 2 + planes * 5;
+    if (!heif.tiled || heif.tileSize.isEmpty()) {
+        cost.bytes = fileSize * 2 + claimedPixels(stored) * bitsPerPixel / 8 * 5;
+        return cost;
+    }
     // The grid may give the picture's size turned.
     const qint64 width = std::max(stored.width(), stored.height());
     const qint64 band = (width + heif.tileSize.width()) * heif.tileSize.height();
-    return fileSize * 2 + band * bitsPerPixel / 8 + heif.tilePixels * bitsPerPixel / 8 * 5 + width * 8
+    cost.bytes = fileSize * 2 + band * bitsPerPixel / 8 + heif.tilePixels * bitsPerPixel / 8 * 5 + width * 8
         + heifDecoderBytes;
+    return cost;
 }
 
-qint64 decodingCost(const HeifHeader&, const QSize& stored, const QSize&, qint64)
+// A file of no format this program checks costs what one Qt's handlers read does.
+DecodingCost decodingCostOf(std::monostate, const QSize& stored, const QSize& box, qint64 fileSize)
 {
-    return claimedPixels(stored) * decodingCosts::heifPixel;
+    return decodingCostOf(QtFormatHeader(), stored, box, fileSize);
 }
 
-qint64 readingCost(const HeifHeader&, qint64 fileSize)
+DecodingCost costOf(const PictureHeader& header, const QSize& size, qint64 fileSize)
 {
-    return fileSize * decodingCosts::heifByte;
-}
-
-// A file of no format this program checks: the loader asks Qt's handlers for it.
-qint64 decodingBytes(std::monostate, const QSize& stored, const QSize&, qint64)
-{
-    return claimedPixels(stored) * 8;
-}
-
-qint64 decodingCost(std::monostate, const QSize& stored, const QSize&, qint64)
-{
-    return claimedPixels(stored) * decodingCosts::otherPixel;
-}
-
-qint64 readingCost(std::monostate, qint64 fileSize)
-{
-    return fileSize * decodingCosts::otherByte;
+    return std::visit(
+        [&](const auto& details) { return decodingCostOf(details, header.size, size, fileSize); },
+        header.details);
 }
 
 } // namespace
@@ -103,20 +94,17 @@ PictureHeader readPictureHeader(QIODevice& device)
 
 qint64 decodingBytes(const PictureHeader& header, const QSize& size, qint64 fileSize)
 {
-    return std::visit(
-        [&](const auto& details) { return decodingBytes(details, header.size, size, fileSize); },
-        header.details);
+    return costOf(header, size, fileSize).bytes;
 }
 
 qint64 decodingCost(const PictureHeader& header, const QSize& size, qint64 fileSize)
 {
-    return std::visit([&](const auto& details) { return decodingCost(details, header.size, size, fileSize); },
-        header.details);
+    return costOf(header, size, fileSize).decoding;
 }
 
 qint64 readingCost(const PictureHeader& header, qint64 fileSize)
 {
-    return std::visit([&](const auto& details) { return readingCost(details, fileSize); }, header.details);
+    return costOf(header, QSize(), fileSize).reading;
 }
 
 bool readsFromBlockMeans(const PictureHeader& header, const QSize& shown, qint64 fileSize)

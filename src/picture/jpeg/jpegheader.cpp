@@ -100,6 +100,15 @@ qint64 reducedPixels(const QSize& stored, const QSize& box)
     return ceilDiv(stored.width(), reduction) * ceilDiv(stored.height(), reduction);
 }
 
+qint64 fullDecoderBytes(const JpegHeader& jpeg, const QSize& stored, const QSize& box)
+{
+    // A grey picture is made 32-bit again to be scaled.
+    const qint64 bytesPerPixel = jpeg.components == 1 ? 5 : 4;
+    const qint64 coefficients = jpeg.keepsAllCoefficients ? jpeg.blocks * 128 : 0;
+    const qint64 rows = qint64(stored.width()) * jpeg.components * jpeg.maxVerticalSampling * 8 * 2;
+    return reducedPixels(stored, box) * bytesPerPixel + coefficients + rows;
+}
+
 } // namespace
 
 JpegHeader readJpegHeader(QIODevice& device, QSize& size, PictureMetadata& metadata)
@@ -151,34 +160,22 @@ JpegHeader readJpegHeader(QIODevice& device, QSize& size, PictureMetadata& metad
 }
 
 // libjpeg and Qt's handler take the picture at the reduced size libjpeg decodes it at, all
-// coefficients when they must be kept, and rows of the full width.
-qint64 decodingBytes(const JpegHeader& jpeg, const QSize& stored, const QSize& box, qint64)
-{
-    // A grey picture is made 32-bit again to be scaled.
-    const qint64 bytesPerPixel = jpeg.components == 1 ? 5 : 4;
-    const qint64 coefficients = jpeg.keepsAllCoefficients ? jpeg.blocks * 128 : 0;
-    const qint64 rows = qint64(stored.width()) * jpeg.components * jpeg.maxVerticalSampling * 8 * 2;
-    return reducedPixels(stored, box) * bytesPerPixel + coefficients + rows;
-}
-
-// The block means take a few nanoseconds a block for each first scan and a bounded number of
-// refinements, and the AC scans they read where the blocks are large among the pixels shown; the
-// full decoder turns every block back into pixels at the reduced size it decodes at, and a
-// progressive picture's coefficients go through a pass a scan.
-qint64 decodingCost(const JpegHeader& jpeg, const QSize& stored, const QSize& box, qint64 fileSize)
+// coefficients when they must be kept, and rows of the full width. The block means take a few
+// nanoseconds a block for each first scan and a bounded number of refinements, and the AC scans
+// they read where the blocks are large among the pixels shown; the full decoder turns every block
+// back into pixels at the reduced size it decodes at, and a progressive picture's coefficients go
+// through a pass a scan.
+DecodingCost decodingCostOf(const JpegHeader& jpeg, const QSize& stored, const QSize& box, qint64 fileSize)
 {
     using namespace decodingCosts;
+    DecodingCost cost { fullDecoderBytes(jpeg, stored, box), 0, fileSize * entropyCodedByte };
     if (readsFromBlockMeans(jpeg, stored, box, fileSize))
-        return jpeg.blocks * blockMean
-            + (box.isValid() ? qint64(box.width()) * box.height() * blockMeansPixel : 0)
+        cost.decoding = jpeg.blocks * blockMean + (box.isValid() ? claimedPixels(box) * blockMeansPixel : 0)
             + fileSize * blockMeansByte;
-    return jpeg.blocks * (jpeg.keepsAllCoefficients ? jpegKeptBlock : jpegBlock)
-        + reducedPixels(stored, box) * jpegPixel;
-}
-
-qint64 readingCost(const JpegHeader&, qint64 fileSize)
-{
-    return fileSize * decodingCosts::entropyCodedByte;
+    else
+        cost.decoding = jpeg.blocks * (jpeg.keepsAllCoefficients ? jpegKeptBlock : jpegBlock)
+            + reducedPixels(stored, box) * jpegPixel;
+    return cost;
 }
 
 bool readsFromBlockMeans(const JpegHeader& jpeg, const QSize& stored, const QSize& shown, qint64 fileSize)
@@ -187,5 +184,5 @@ bool readsFromBlockMeans(const JpegHeader& jpeg, const QSize& stored, const QSiz
         || stored.isEmpty() || shown.isEmpty())
         return false;
     const bool enoughBlocks = stored.width() >= 8 * shown.width() && stored.height() >= 8 * shown.height();
-    return enoughBlocks || decodingBytes(jpeg, stored, shown, fileSize) > decodingBudget;
+    return enoughBlocks || fullDecoderBytes(jpeg, stored, shown) > decodingBudget;
 }

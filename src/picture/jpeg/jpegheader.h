@@ -1,5 +1,6 @@
 #pragma once
 
+#include "picture/decodingcosts.h"
 #include "picture/picturemetadata.h"
 
 #include <QSize>
@@ -28,10 +29,7 @@ struct JpegHeader {
 // turn. libjpeg gives the profile only to a decoder it has started, and the block reader starts none.
 JpegHeader readJpegHeader(QIODevice& device, QSize& size, PictureMetadata& metadata);
 
-// The bytes libjpeg and Qt's handler for it take for a box of the given size.
-qint64 decodingBytes(const JpegHeader& jpeg, const QSize& stored, const QSize& box, qint64 fileSize);
-qint64 decodingCost(const JpegHeader& jpeg, const QSize& stored, const QSize& box, qint64 fileSize);
-qint64 readingCost(const JpegHeader& jpeg, qint64 fileSize);
+DecodingCost decodingCostOf(const JpegHeader& jpeg, const QSize& stored, const QSize& box, qint64 fileSize);
 
 // Whether the picture is read from its block means rather than by the full decoder: a
 // Huffman-coded progressive picture of 8 bits and one or three colours, with at least as many

@@ -223,32 +223,23 @@ PngHeader readPngHeader(QIODevice& device, QSize& size)
 
 // Row by row, only libpng's two rows of up to 8 bytes a pixel, the row of 32-bit pixels, and the
 // shrinker's share of each column and row are held, and the sums for the box; an interlaced
-// picture's rows come together only in Qt's whole picture of 4 or 8 bytes a pixel.
-qint64 decodingBytes(const PngHeader& png, const QSize& stored, const QSize& box, qint64)
-{
-    if (!png.interlaced && box.isValid())
-        return qint64(stored.width()) * (8 * 2 + 4 + 12) + qint64(stored.height()) * 12
-            + qint64(box.width()) * box.height() * 16;
-    return claimedPixels(stored) * (png.bitsPerPixel > 32 ? 8 : 4) * 2;
-}
-
-// Inflating the rows, expanding and shrinking each pixel, and each row's own work; an interlaced
-// picture is put together whole, then scaled.
-qint64 decodingCost(const PngHeader& png, const QSize& stored, const QSize&, qint64)
+// picture's rows come together only in Qt's whole picture of 4 or 8 bytes a pixel. The time is
+// inflating the rows, expanding and shrinking each pixel, and each row's own work; beyond its
+// compressed bytes' worth, the rows a PNG inflates to cost more than its file accounts for, as in
+// a picture of zeros.
+DecodingCost decodingCostOf(const PngHeader& png, const QSize& stored, const QSize& box, qint64 fileSize)
 {
     using namespace decodingCosts;
     const qint64 rowBytes = (qint64(stored.width()) * std::max(png.bitsPerPixel, 1) + 7) / 8 + 1;
     const qint64 inflating
         = std::min(rowBytes, qint64(1) << 28) * stored.height() * pngInflatedBytesPerThree / 3;
-    return inflating + claimedPixels(stored) * (png.interlaced ? pngInterlacedPixel : pngPixel)
-        + qint64(stored.height()) * pngRow;
-}
-
-// Beyond its compressed bytes' worth, the rows a PNG inflates to cost more than its file accounts
-// for, as in a picture of zeros.
-qint64 readingCost(const PngHeader&, qint64 fileSize)
-{
-    return fileSize * decodingCosts::pngByte;
+    const bool byRows = !png.interlaced && box.isValid();
+    return { byRows ? qint64(stored.width()) * (8 * 2 + 4 + 12) + qint64(stored.height()) * 12
+                + claimedPixels(box) * 16
+                    : claimedPixels(stored) * (png.bitsPerPixel > 32 ? 8 : 4) * 2,
+        inflating + claimedPixels(stored) * (png.interlaced ? pngInterlacedPixel : pngPixel)
+            + qint64(stored.height()) * pngRow,
+        fileSize * pngByte };
 }
 
 QImage readPngRows(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "picture/decodingcosts.h"
 #include "picture/picturemetadata.h"
 
 #include <QImage>
@@ -24,9 +25,7 @@ struct PngHeader {
 // up to the pixels: libpng would read each chunk whole, whatever its length claims.
 PngHeader readPngHeader(QIODevice& device, QSize& size);
 
-qint64 decodingBytes(const PngHeader& png, const QSize& stored, const QSize& box, qint64 fileSize);
-qint64 decodingCost(const PngHeader& png, const QSize& stored, const QSize& box, qint64 fileSize);
-qint64 readingCost(const PngHeader& png, qint64 fileSize);
+DecodingCost decodingCostOf(const PngHeader& png, const QSize& stored, const QSize& box, qint64 fileSize);
 
 // Reads a PNG that is not interlaced row by row, shrinking it as the rows come to fit the box,
 // given as the picture is seen upright (no larger than the picture), so that a picture of any size

@@ -208,52 +208,29 @@ qint64 gifFrameOutput(QIODevice& device, const GifHeader& gif, qint64 most)
 }
 
 // The screen, and beside it a frame of another size that is kept for its disposal.
-qint64 decodingBytes(const GifHeader& gif, const QSize& stored, const QSize&, qint64)
+DecodingCost decodingCostOf(const GifHeader& gif, const QSize& stored, const QSize&, qint64 fileSize)
 {
+    using namespace decodingCosts;
     const qint64 frame = gif.frameSize == stored ? 0 : claimedPixels(gif.frameSize);
-    return (claimedPixels(stored) + frame) * 4;
-}
-
-qint64 decodingCost(const GifHeader& gif, const QSize& stored, const QSize&, qint64)
-{
-    return (claimedPixels(stored) + claimedPixels(gif.frameSize)) * decodingCosts::gifPixel;
-}
-
-qint64 readingCost(const GifHeader&, qint64 fileSize)
-{
-    return fileSize * decodingCosts::entropyCodedByte;
+    return { (claimedPixels(stored) + frame) * 4,
+        (claimedPixels(stored) + claimedPixels(gif.frameSize)) * gifPixel, fileSize * entropyCodedByte };
 }
 
 // The picture as stored (a byte a pixel for a palette) and the 32-bit copy for scaling, with a
-// row or two of its own.
-qint64 decodingBytes(const BmpHeader& bmp, const QSize& stored, const QSize&, qint64)
-{
-    return claimedPixels(stored) * (bmp.bitsPerPixel <= 8 ? 6 : bmp.bitsPerPixel == 32 ? 8 : 4);
-}
-
-// A palette's pixels are looked up one by one, then converted for scaling.
-qint64 decodingCost(const BmpHeader& bmp, const QSize& stored, const QSize&, qint64)
+// row or two of its own; a palette's pixels are looked up one by one, then converted for scaling.
+DecodingCost decodingCostOf(const BmpHeader& bmp, const QSize& stored, const QSize&, qint64 fileSize)
 {
     using namespace decodingCosts;
-    return claimedPixels(stored) * (bmp.bitsPerPixel <= 8 ? bmpPalettePixel : bmpPixel);
+    const bool palette = bmp.bitsPerPixel <= 8;
+    return { claimedPixels(stored)
+            * (palette                       ? 6
+                    : bmp.bitsPerPixel == 32 ? 8
+                                             : 4),
+        claimedPixels(stored) * (palette ? bmpPalettePixel : bmpPixel), fileSize * otherByte };
 }
 
-qint64 readingCost(const BmpHeader&, qint64 fileSize)
+DecodingCost decodingCostOf(const QtFormatHeader&, const QSize& stored, const QSize&, qint64 fileSize)
 {
-    return fileSize * decodingCosts::otherByte;
-}
-
-qint64 decodingBytes(const QtFormatHeader&, const QSize& stored, const QSize&, qint64)
-{
-    return claimedPixels(stored) * 8;
-}
-
-qint64 decodingCost(const QtFormatHeader&, const QSize& stored, const QSize&, qint64)
-{
-    return claimedPixels(stored) * decodingCosts::otherPixel;
-}
-
-qint64 readingCost(const QtFormatHeader&, qint64 fileSize)
-{
-    return fileSize * decodingCosts::otherByte;
+    using namespace decodingCosts;
+    return { claimedPixels(stored) * 8, claimedPixels(stored) * otherPixel, fileSize * otherByte };
 }

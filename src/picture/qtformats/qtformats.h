@@ -1,5 +1,7 @@
 #pragma once
 
+#include "picture/decodingcosts.h"
+
 #include <QByteArray>
 #include <QSize>
 
@@ -38,12 +40,7 @@ BmpHeader readBmpHeader(const QByteArray& head, QSize& size);
 // makes one by one even past the frame's end. Leaves the device's position where it was.
 qint64 gifFrameOutput(QIODevice& device, const GifHeader& gif, qint64 most);
 
-qint64 decodingBytes(const GifHeader& gif, const QSize& stored, const QSize& box, qint64 fileSize);
-qint64 decodingCost(const GifHeader& gif, const QSize& stored, const QSize& box, qint64 fileSize);
-qint64 readingCost(const GifHeader& gif, qint64 fileSize);
-qint64 decodingBytes(const BmpHeader& bmp, const QSize& stored, const QSize& box, qint64 fileSize);
-qint64 decodingCost(const BmpHeader& bmp, const QSize& stored, const QSize& box, qint64 fileSize);
-qint64 readingCost(const BmpHeader& bmp, qint64 fileSize);
-qint64 decodingBytes(const QtFormatHeader& other, const QSize& stored, const QSize& box, qint64 fileSize);
-qint64 decodingCost(const QtFormatHeader& other, const QSize& stored, const QSize& box, qint64 fileSize);
-qint64 readingCost(const QtFormatHeader& other, qint64 fileSize);
+DecodingCost decodingCostOf(const GifHeader& gif, const QSize& stored, const QSize& box, qint64 fileSize);
+DecodingCost decodingCostOf(const BmpHeader& bmp, const QSize& stored, const QSize& box, qint64 fileSize);
+DecodingCost decodingCostOf(
+    const QtFormatHeader& other, const QSize& stored, const QSize& box, qint64 fileSize);

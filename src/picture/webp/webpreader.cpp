@@ -67,29 +67,20 @@ WebpHeader readWebpHeader(QIODevice& device, QSize& size)
 
 // The file is read whole. A lossy picture is decoded and scaled row by row, its alpha plane
 // whole; a lossless or animated one is decoded whole.
-qint64 decodingBytes(const WebpHeader& webp, const QSize& stored, const QSize& box, qint64 fileSize)
-{
-    const qint64 pixels = claimedPixels(stored);
-    if (webp.animated)
-        return fileSize + pixels * 4 * 3;
-    if (webp.lossless)
-        return fileSize + pixels * 4 + qint64(stored.width()) * 4 * 32;
-    return fileSize + (webp.alpha ? pixels : 0) + qint64(stored.width()) * 64
-        + (box.isValid() ? qint64(box.width()) * box.height() : pixels) * 4;
-}
-
-qint64 decodingCost(const WebpHeader& webp, const QSize& stored, const QSize&, qint64)
+DecodingCost decodingCostOf(const WebpHeader& webp, const QSize& stored, const QSize& box, qint64 fileSize)
 {
     using namespace decodingCosts;
-    const qint64 perPixel = webp.animated ? webpAnimatedPixel
-        : webp.lossless                   ? webpLosslessPixel
-                                          : webpLossyPixel;
-    return claimedPixels(stored) * perPixel;
-}
-
-qint64 readingCost(const WebpHeader&, qint64 fileSize)
-{
-    return fileSize * decodingCosts::otherByte;
+    const qint64 pixels = claimedPixels(stored);
+    DecodingCost cost { 0, pixels * webpLossyPixel, fileSize * otherByte };
+    if (webp.animated)
+        cost = { fileSize + pixels * 4 * 3, pixels * webpAnimatedPixel, cost.reading };
+    else if (webp.lossless)
+        cost = { fileSize + pixels * 4 + qint64(stored.width()) * 4 * 32, pixels * webpLosslessPixel,
+            cost.reading };
+    else
+        cost.bytes = fileSize + (webp.alpha ? pixels : 0) + qint64(stored.width()) * 64
+            + (box.isValid() ? claimedPixels(box) : pixels) * 4;
+    return cost;
 }
 
 PictureMetadata readWebpMetadata(const uchar* data, qint64 length)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "picture/decodingcosts.h"
 #include "picture/picturemetadata.h"
 
 #include <QImage>
@@ -19,9 +20,7 @@ struct WebpHeader {
 // Reads the features libwebp finds in the first chunks, at the device's position.
 WebpHeader readWebpHeader(QIODevice& device, QSize& size);
 
-qint64 decodingBytes(const WebpHeader& webp, const QSize& stored, const QSize& box, qint64 fileSize);
-qint64 decodingCost(const WebpHeader& webp, const QSize& stored, const QSize& box, qint64 fileSize);
-qint64 readingCost(const WebpHeader& webp, qint64 fileSize);
+DecodingCost decodingCostOf(const WebpHeader& webp, const QSize& stored, const QSize& box, qint64 fileSize);
 
 // The colour profile (ICCP) and the EXIF orientation of a whole WebP file, as libwebpdemux finds
 // its chunks; none for a damaged file or a chunk of more than a few megabytes.
