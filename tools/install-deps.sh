@@ -10,7 +10,7 @@ buildPackages=(
     build-essential cmake ninja-build
     qt6-base-dev qt6-base-dev-tools libgl-dev
     qt6-tools-dev qt6-l10n-tools
-    pkg-config libpng-dev libwebp-dev libheif-dev
+    pkg-config libpng-dev libwebp-dev libheif-dev libxcb1-dev
 )
 # Not needed to compile: the Japanese font, Qt's translations, more picture formats and the
 # Wayland platform.
@@ -30,7 +30,7 @@ testPackages=(
     imagemagick tesseract-ocr tesseract-ocr-eng fonts-dejavu-core
     clang libclang-rt-14-dev clang-format-14 ccache lld
     dbus dbus-bin at-spi2-core python3-pyatspi
-    libjpeg62-turbo-dev colord-data icc-profiles-free libheif-examples libxcb1-dev
+    libjpeg62-turbo-dev colord-data icc-profiles-free libheif-examples
     faketime stress-ng
     "${packagingPackages[@]}"
 )
