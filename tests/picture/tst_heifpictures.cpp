@@ -1084,16 +1084,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("warmUp");
         QTest::addColumn<qint64>("mostLeftKib");
         const QImage picture = quarters(QSize(4032, 3024));
-        // The AV1 decoder keeps about a megabyte after its first picture this large, once: a second
-        // load of the same file leaves some 160 KiB. Without the memory given back, 38 MiB stay.
-        for (const auto& [name, format, mostLeft] :
-            { std::tuple("one-piece.heic", heif_compression_HEVC, qint64(1024)),
-                std::tuple("one-piece.avif", heif_compression_AV1, qint64(2048)) }) {
+        // Without the memory given back, 38 MiB stay.
+        for (const auto& [name, format] : { std::pair("one-piece.heic", heif_compression_HEVC),
+                 std::pair("one-piece.avif", heif_compression_AV1) }) {
             writeBytes(path(name), heifEncoded(picture, Encoding(format)));
             // The same coding once before, so that its decoder's own pages count before the load.
             const QString warmUp = path(QStringLiteral("warm-") + QLatin1String(name));
             writeBytes(warmUp, heifEncoded(quarters(QSize(64, 48)), Encoding(format)));
-            QTest::newRow(name) << path(name) << warmUp << mostLeft;
+            QTest::newRow(name) << path(name) << warmUp << qint64(1024);
+            // After one as large, whose freed buffers glibc would otherwise have the next taken
+            // from the decoder's threads' arenas: 6 MiB of them stayed after an AVIF.
+            QTest::addRow("%s after another", name) << path(name) << path(name) << qint64(1024);
         }
     }
 

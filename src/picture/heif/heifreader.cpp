@@ -46,6 +46,12 @@ QImage readWhole(
 
 QImage readHeifScaled(const uchar* data, qint64 length, const QSize& size, const std::atomic_bool* cancelled)
 {
+    // Buffers past 128 KiB are mapped apart and given back as they are freed. glibc would raise
+    // that bound to the largest buffer freed, so that once a photograph's planes are freed the AV1
+    // decoder's threads take the next photograph's from their own arenas, whose top malloc_trim
+    // leaves resident: 6 MiB after a second 12-megapixel AVIF. Set, the bound stays for the process.
+    static const bool buffersMappedApart = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
+    Q_UNUSED(buffersMappedApart);
     // libheif's buffers, tens of megabytes for a photograph, go back to the system when the load
     // ends however it ends; glibc would keep them for the process.
     struct GiveMemoryBack {
