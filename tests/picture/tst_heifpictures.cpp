@@ -1174,11 +1174,17 @@ private Q_SLOTS:
             check(heif_nclx_color_profile_set_transfer_characteristics(nclx, hlg ? 18 : 16));
             check(heif_nclx_color_profile_set_matrix_coefficients(nclx, 9));
             nclx->full_range_flag = 1;
-            // HEIC alone: libaom 3.6 stops at an assertion for 10-bit RGB of these colours.
-            Encoding encoding;
-            encoding.nclx = nclx;
-            QTest::addRow("HEIC, %s", hlg ? "HLG" : "PQ")
-                << heifEncoded(heifImageOf(highDynamicRangeOf(grade, hlg)), encoding) << grade;
+            for (const auto& [name, format] :
+                { std::pair("HEIC", heif_compression_HEVC), std::pair("AVIF", heif_compression_AV1) }) {
+                Encoding encoding(format);
+                encoding.nclx = nclx;
+                // libaom 3.6 codes 10 bits of these colours in 4:2:2 alone: for 4:2:0 and 4:4:4 it
+                // stops at an assertion.
+                if (format == heif_compression_AV1)
+                    encoding.chroma = "422";
+                QTest::addRow("%s, %s", name, hlg ? "HLG" : "PQ")
+                    << heifEncoded(heifImageOf(highDynamicRangeOf(grade, hlg)), encoding) << grade;
+            }
             heif_nclx_color_profile_free(nclx);
         }
     }
