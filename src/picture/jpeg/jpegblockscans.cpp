@@ -133,6 +133,49 @@ int readRefinedBlock(
     return endOfBandRun;
 }
 
+// The restart intervals of a scan: the decoding starts afresh at each, and a scan that runs out of
+// data passes over the rest of its interval to the next, if one can still come.
+class RestartIntervals {
+public:
+    enum class Unit { Read, Skipped, End };
+
+    RestartIntervals(BitReader& bits, int interval)
+        : m_bits(bits)
+        , m_interval(interval)
+        , m_untilRestart(interval)
+    {
+    }
+
+    // Whether the unit (a block or a group of them) at `at` is read, passed over with the rest of
+    // its interval (`at` then stands at the interval's last), or the scan ends before it. Sets
+    // `restarted` where an interval starts, for the caller to start its decoding afresh.
+    Unit next(qint64& at, bool& restarted)
+    {
+        if (m_interval) {
+            restarted = m_untilRestart == 0;
+            if (restarted) {
+                m_bits.restart(m_expected);
+                m_untilRestart = m_interval;
+            }
+            --m_untilRestart;
+        }
+        if (!m_bits.outOfData())
+            return Unit::Read;
+        if (!m_interval || m_bits.atEndOfScan())
+            return Unit::End;
+        at += m_untilRestart;
+        m_untilRestart = 0;
+        return Unit::Skipped;
+    }
+
+private:
+    BitReader& m_bits;
+    int m_interval;
+    int m_untilRestart;
+    // The number of the restart marker expected next.
+    int m_expected = 0;
+};
+
 // A DC coefficient is eight times its block's mean, around a level of 128. Until the bits below
 // `low` are read the value lies in the middle of what they can add; a block shows no level outside
 // 0 to 255, give or take them.
@@ -180,8 +223,7 @@ int readDcScan(ByteReader& bytes, const Frame& frame, std::vector<ScanPart>& par
     const qint64 mcus = qint64(mcusWide) * mcusHigh;
     for (ScanPart& part : parts)
         prepareDcPart(part, low);
-    int untilRestart = restartInterval;
-    int expected = 0;
+    RestartIntervals intervals(bits, restartInterval);
     int mcuX = 0;
     int mcuY = 0;
     for (qint64 mcu = 0; mcu < mcus; ++mcu, ++mcuX) {
@@ -189,21 +231,15 @@ int readDcScan(ByteReader& bytes, const Frame& frame, std::vector<ScanPart>& par
             mcuX = 0;
             ++mcuY;
         }
-        if (restartInterval) {
-            if (untilRestart == 0) {
-                bits.restart(expected);
-                for (ScanPart& part : parts)
-                    part.prediction = 0;
-                untilRestart = restartInterval;
-            }
-            --untilRestart;
+        bool restarted = false;
+        const RestartIntervals::Unit unit = intervals.next(mcu, restarted);
+        if (restarted) {
+            for (ScanPart& part : parts)
+                part.prediction = 0;
         }
-        if (bits.outOfData()) {
-            // Nothing more is read before the next restart marker, if one can still come.
-            if (!restartInterval || bits.atEndOfScan())
-                break;
-            mcu += untilRestart;
-            untilRestart = 0;
+        if (unit == RestartIntervals::Unit::End)
+            break;
+        if (unit == RestartIntervals::Unit::Skipped) {
             mcuX = int(mcu % mcusWide);
             mcuY = int(mcu / mcusWide);
             continue;
@@ -248,27 +284,18 @@ int readAcScan(ByteReader& bytes, Component& component, const HuffmanTable& tabl
         band.levelPerUnit[k] = component.quantizers[k] / 8.0;
     }
     const qint64 blocks = qint64(component.blocksWide) * component.blocksHigh;
-    int untilRestart = restartInterval;
-    int expected = 0;
+    RestartIntervals intervals(bits, restartInterval);
     int endOfBandRun = 0;
     std::array<double, 16> levels {};
     for (qint64 at = 0; at < blocks; ++at) {
-        if (restartInterval) {
-            if (untilRestart == 0) {
-                bits.restart(expected);
-                endOfBandRun = 0;
-                untilRestart = restartInterval;
-            }
-            --untilRestart;
-        }
-        if (bits.outOfData()) {
-            // Nothing more is read before the next restart marker, if one can still come.
-            if (!restartInterval || bits.atEndOfScan())
-                break;
-            at += untilRestart;
-            untilRestart = 0;
+        bool restarted = false;
+        const RestartIntervals::Unit unit = intervals.next(at, restarted);
+        if (restarted)
+            endOfBandRun = 0;
+        if (unit == RestartIntervals::Unit::End)
+            break;
+        if (unit == RestartIntervals::Unit::Skipped)
             continue;
-        }
         if (!refining && endOfBandRun > 0) {
             --endOfBandRun;
             continue;
