@@ -3,14 +3,32 @@
 #include <QTransform>
 #include <QtEndian>
 
+#include <array>
+
 namespace {
 
 constexpr qsizetype iccHeaderSize = 128;
 constexpr qsizetype iccColourSpaceAt = 16;
 
+// A TIFF header: its byte order, 42, and where its first directory starts; then the directory's
+// count of entries, each of a tag, a type, a count and a value.
+constexpr qsizetype tiffHeaderSize = 8;
+constexpr qsizetype tiffDirectoryAt = 4;
+constexpr qsizetype tiffEntryCountSize = 2;
+constexpr qsizetype tiffEntrySize = 12;
+constexpr qsizetype tiffEntryTypeAt = 2;
+constexpr qsizetype tiffEntryValueAt = 8;
 constexpr quint16 exifOrientationTag = 0x0112;
 constexpr quint16 exifShort = 3;
 const QByteArray exifPrefix("Exif\0\0", 6);
+
+// The turn each EXIF orientation from 1 to 8 stands for.
+constexpr std::array<QImageIOHandler::Transformations::enum_type, 8> turnsOfOrientations {
+    QImageIOHandler::TransformationNone, QImageIOHandler::TransformationMirror,
+    QImageIOHandler::TransformationRotate180, QImageIOHandler::TransformationFlip,
+    QImageIOHandler::TransformationFlipAndRotate90, QImageIOHandler::TransformationRotate90,
+    QImageIOHandler::TransformationMirrorAndRotate90, QImageIOHandler::TransformationRotate270
+};
 
 } // namespace
 
@@ -22,33 +40,11 @@ QColorSpace colourSpaceOfProfile(const QByteArray& profile)
     return QColorSpace::fromIccProfile(profile);
 }
 
-QImageIOHandler::Transformations transformationOfOrientation(int orientation)
-{
-    switch (orientation) {
-    case 2:
-        return QImageIOHandler::TransformationMirror;
-    case 3:
-        return QImageIOHandler::TransformationRotate180;
-    case 4:
-        return QImageIOHandler::TransformationFlip;
-    case 5:
-        return QImageIOHandler::TransformationFlipAndRotate90;
-    case 6:
-        return QImageIOHandler::TransformationRotate90;
-    case 7:
-        return QImageIOHandler::TransformationMirrorAndRotate90;
-    case 8:
-        return QImageIOHandler::TransformationRotate270;
-    default:
-        return QImageIOHandler::TransformationNone;
-    }
-}
-
 QImageIOHandler::Transformations exifTransformation(const QByteArray& exif)
 {
     // Some writers keep the prefix that the block has in a JPEG.
     const QByteArray tiff = exif.startsWith(exifPrefix) ? exif.mid(exifPrefix.size()) : exif;
-    if (tiff.size() < 8)
+    if (tiff.size() < tiffHeaderSize)
         return QImageIOHandler::TransformationNone;
     const bool little = tiff.startsWith("II");
     if (!little && !tiff.startsWith("MM"))
@@ -61,16 +57,19 @@ QImageIOHandler::Transformations exifTransformation(const QByteArray& exif)
         return little ? qFromLittleEndian<quint32>(tiff.constData() + at)
                       : qFromBigEndian<quint32>(tiff.constData() + at);
     };
-    const qint64 directory = read32(4);
-    if (directory < 8 || directory + 2 > tiff.size())
+    const qint64 directory = read32(tiffDirectoryAt);
+    if (directory < tiffHeaderSize || directory + tiffEntryCountSize > tiff.size())
         return QImageIOHandler::TransformationNone;
     const int entries = read16(directory);
     for (int i = 0; i < entries; ++i) {
-        const qint64 entry = directory + 2 + 12 * qint64(i);
-        if (entry + 12 > tiff.size())
+        const qint64 entry = directory + tiffEntryCountSize + tiffEntrySize * qint64(i);
+        if (entry + tiffEntrySize > tiff.size())
             break;
-        if (read16(entry) == exifOrientationTag && read16(entry + 2) == exifShort)
-            return transformationOfOrientation(read16(entry + 8));
+        if (read16(entry) == exifOrientationTag && read16(entry + tiffEntryTypeAt) == exifShort) {
+            const int orientation = read16(entry + tiffEntryValueAt);
+            return orientation >= 1 && orientation <= 8 ? turnsOfOrientations[size_t(orientation - 1)]
+                                                        : QImageIOHandler::TransformationNone;
+        }
     }
     return QImageIOHandler::TransformationNone;
 }

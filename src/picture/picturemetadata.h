@@ -20,9 +20,6 @@ QColorSpace colourSpaceOfProfile(const QByteArray& profile);
 // The turn an EXIF block (a TIFF header and its first directory) gives through its orientation.
 QImageIOHandler::Transformations exifTransformation(const QByteArray& exif);
 
-// The turn EXIF orientation 1 to 8 stands for.
-QImageIOHandler::Transformations transformationOfOrientation(int orientation);
-
 // Turns a picture upright as Qt's readers would: mirrored first, then a quarter turn clockwise.
 QImage upright(const QImage& stored, QImageIOHandler::Transformations turn);
 
