@@ -185,3 +185,46 @@ private:
     int m_marker = 0;
     bool m_outOfData = false;
 };
+
+// The restart intervals of a scan: the decoding starts afresh at each, and a scan that runs out of
+// data passes over the rest of its interval to the next, if one can still come.
+class RestartIntervals {
+public:
+    enum class Unit { Read, Skipped, End };
+
+    RestartIntervals(BitReader& bits, int interval)
+        : m_bits(bits)
+        , m_interval(interval)
+        , m_untilRestart(interval)
+    {
+    }
+
+    // Whether the unit (a block or a group of them) at `at` is read, passed over with the rest of
+    // its interval (`at` then stands at the interval's last), or the scan ends before it. Sets
+    // `restarted` where an interval starts, for the caller to start its decoding afresh.
+    Unit next(qint64& at, bool& restarted)
+    {
+        if (m_interval) {
+            restarted = m_untilRestart == 0;
+            if (restarted) {
+                m_bits.restart(m_expected);
+                m_untilRestart = m_interval;
+            }
+            --m_untilRestart;
+        }
+        if (!m_bits.outOfData())
+            return Unit::Read;
+        if (!m_interval || m_bits.atEndOfScan())
+            return Unit::End;
+        at += m_untilRestart;
+        m_untilRestart = 0;
+        return Unit::Skipped;
+    }
+
+private:
+    BitReader& m_bits;
+    int m_interval;
+    int m_untilRestart;
+    // The number of the restart marker expected next.
+    int m_expected = 0;
+};
