@@ -16,19 +16,30 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+// Whether the loader hands the file to the HEIF reader: a HEIF header whose decoding the bounds of
+// loading allow at the size shown.
+bool loaderReads(const QByteArray& file, const QSize& shown)
+{
+    QBuffer device;
+    device.setData(file);
+    if (!device.open(QIODevice::ReadOnly))
+        return false;
+    const PictureHeader header = readPictureHeader(device);
+    return header.format() == PictureFormat::Heif && !header.size.isEmpty()
+        && decodingBytes(header, shown, file.size()) <= decodingBudget
+        && decodingCost(header, shown, file.size()) <= mostDecodingCost + readingCost(header, file.size());
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const InputProcessorTime bound(10000);
     // Odd and smaller than the corpus's pictures, so that every row and column is shrunk.
     const QSize shown(5, 3);
-    QBuffer buffer;
-    buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
-    buffer.open(QIODevice::ReadOnly);
-    const PictureHeader header = readPictureHeader(buffer);
-    const qint64 fileSize = qint64(size);
-    if (header.format() != PictureFormat::Heif || header.size.isEmpty()
-        || decodingBytes(header, shown, fileSize) > decodingBudget
-        || decodingCost(header, shown, fileSize) > mostDecodingCost + readingCost(header, fileSize))
+    if (!loaderReads(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)), shown))
         return 0;
     try {
         const QImage image = readHeifScaled(data, qint64(size), shown, nullptr);

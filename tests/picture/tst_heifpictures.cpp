@@ -62,37 +62,36 @@ heif_error appendTo(heif_context*, const void* data, size_t size, void* bytes)
     return { heif_error_Ok, heif_suberror_Unspecified, "" };
 }
 
-// The picture as a HEIF file, stored as the orientation asks: turned back, with the boxes that
-// turn it upright again.
-// An image of libheif's of the picture's pixels: 8-bit RGB, or RGBA when its alpha is kept.
-heif_image* heifImageOf(const QImage& picture, bool alpha)
+// An image of libheif's of one plane of 8-bit samples, the picture's rows in the format given.
+heif_image* heifImageOf(const QImage& picture, heif_colorspace colours, heif_chroma chroma,
+    heif_channel channel, QImage::Format format)
 {
     heif_image* image = nullptr;
-    check(heif_image_create(picture.width(), picture.height(), heif_colorspace_RGB,
-        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &image));
-    check(heif_image_add_plane(image, heif_channel_interleaved, picture.width(), picture.height(), 8));
+    check(heif_image_create(picture.width(), picture.height(), colours, chroma, &image));
+    check(heif_image_add_plane(image, channel, picture.width(), picture.height(), 8));
     int stride = 0;
-    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    const QImage rgb = picture.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    for (int y = 0; y < rgb.height(); ++y)
-        std::memcpy(
-            plane + qsizetype(y) * stride, rgb.constScanLine(y), size_t(rgb.width()) * (alpha ? 4 : 3));
+    uint8_t* plane = heif_image_get_plane(image, channel, &stride);
+    const QImage rows = picture.convertToFormat(format);
+    for (int y = 0; y < rows.height(); ++y)
+        std::memcpy(plane + qsizetype(y) * stride, rows.constScanLine(y),
+            size_t(rows.width()) * size_t(rows.depth() / 8));
     return image;
 }
 
-// An image of libheif's of the picture's grey levels alone.
+// The picture's pixels in 8-bit RGB, or RGBA when its alpha is kept.
+heif_image* heifImageOf(const QImage& picture, bool alpha)
+{
+    return alpha ? heifImageOf(picture, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
+               heif_channel_interleaved, QImage::Format_RGBA8888)
+                 : heifImageOf(picture, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                     heif_channel_interleaved, QImage::Format_RGB888);
+}
+
+// The picture's grey levels alone.
 heif_image* heifGreyOf(const QImage& picture)
 {
-    heif_image* image = nullptr;
-    check(heif_image_create(
-        picture.width(), picture.height(), heif_colorspace_monochrome, heif_chroma_monochrome, &image));
-    check(heif_image_add_plane(image, heif_channel_Y, picture.width(), picture.height(), 8));
-    int stride = 0;
-    uint8_t* plane = heif_image_get_plane(image, heif_channel_Y, &stride);
-    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
-    for (int y = 0; y < grey.height(); ++y)
-        std::memcpy(plane + qsizetype(y) * stride, grey.constScanLine(y), size_t(grey.width()));
-    return image;
+    return heifImageOf(picture, heif_colorspace_monochrome, heif_chroma_monochrome, heif_channel_Y,
+        QImage::Format_Grayscale8);
 }
 
 // Light in 10-bit RGB coded values (0 to 1023), each a pixel's red, green and blue.
@@ -115,6 +114,16 @@ heif_image* heifImageOf(const TenBitPicture& picture)
                     = qToLittleEndian(pixels[size_t(y) * size_t(size.width()) + size_t(x)][size_t(c)]);
     }
     return image;
+}
+
+// The file the context's pictures make; the context is freed.
+QByteArray fileOf(heif_context* context)
+{
+    QByteArray bytes;
+    heif_writer writer { 1, appendTo };
+    check(heif_context_write(context, &writer, &bytes));
+    heif_context_free(context);
+    return bytes;
 }
 
 QByteArray heifEncoded(heif_image* image, const Encoding& encoding)
@@ -142,11 +151,7 @@ QByteArray heifEncoded(heif_image* image, const Encoding& encoding)
     heif_encoding_options_free(options);
     heif_encoder_release(encoder);
     heif_image_release(image);
-    QByteArray bytes;
-    heif_writer writer { 1, appendTo };
-    check(heif_context_write(context, &writer, &bytes));
-    heif_context_free(context);
-    return bytes;
+    return fileOf(context);
 }
 
 QByteArray heifEncoded(const QImage& picture, const Encoding& encoding)
@@ -171,14 +176,42 @@ QImage turnedBack(const QImage& upright, heif_orientation orientation)
     }
 }
 
+// A file's main picture as libheif reads it, given back with it.
+struct LibheifPrimary {
+    explicit LibheifPrimary(const QByteArray& file)
+        : context(heif_context_alloc())
+    {
+        check(heif_context_read_from_memory_without_copy(
+            context, file.constData(), size_t(file.size()), nullptr));
+        check(heif_context_get_primary_image_handle(context, &handle));
+    }
+    ~LibheifPrimary()
+    {
+        heif_image_handle_release(handle);
+        heif_context_free(context);
+    }
+    Q_DISABLE_COPY_MOVE(LibheifPrimary)
+
+    heif_context* context;
+    heif_image_handle* handle = nullptr;
+};
+
+// Colour information of the H.273 codes given, for the encoder; freed by the caller.
+heif_color_profile_nclx* colourInformation(int primaries, int transfer, int matrix, bool fullRange)
+{
+    heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+    check(heif_nclx_color_profile_set_color_primaries(nclx, uint16_t(primaries)));
+    check(heif_nclx_color_profile_set_transfer_characteristics(nclx, uint16_t(transfer)));
+    check(heif_nclx_color_profile_set_matrix_coefficients(nclx, uint16_t(matrix)));
+    nclx->full_range_flag = fullRange;
+    return nclx;
+}
+
 // The picture as libheif itself shows it, cropped and turned, in 8-bit RGB, or RGBA with its alpha.
 QImage decodedByLibheif(const QByteArray& file, bool alpha = false)
 {
-    heif_context* context = heif_context_alloc();
-    check(
-        heif_context_read_from_memory_without_copy(context, file.constData(), size_t(file.size()), nullptr));
-    heif_image_handle* handle = nullptr;
-    check(heif_context_get_primary_image_handle(context, &handle));
+    const LibheifPrimary primary(file);
+    heif_image_handle* handle = primary.handle;
     heif_image* image = nullptr;
     check(heif_decode_image(handle, &image, heif_colorspace_RGB,
         alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr));
@@ -190,8 +223,6 @@ QImage decodedByLibheif(const QByteArray& file, bool alpha = false)
         std::memcpy(
             decoded.scanLine(y), plane + qsizetype(y) * stride, size_t(decoded.width()) * (alpha ? 4 : 3));
     heif_image_release(image);
-    heif_image_handle_release(handle);
-    heif_context_free(context);
     return decoded;
 }
 
@@ -514,31 +545,31 @@ Grid largeGrid(const QSize& size)
     return grid;
 }
 
-// The mean difference of two pictures of one size, a level a channel.
-double meanDifference(const QImage& first, const QImage& second)
+// The mean difference of two pictures of one size, a level a channel: of their colours alone, or
+// premultiplied by their alpha and with it.
+double meanDifference(const QImage& first, const QImage& second, bool withAlpha = false)
 {
-    const QImage a = first.convertToFormat(QImage::Format_RGB32);
-    const QImage b = second.convertToFormat(QImage::Format_RGB32);
+    const QImage::Format format = withAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const QImage a = first.convertToFormat(format);
+    const QImage b = second.convertToFormat(format);
     qint64 sum = 0;
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
-            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q))
+                + (withAlpha ? qAbs(qAlpha(p) - qAlpha(q)) : 0);
         }
     }
-    return double(sum) / (3.0 * a.width() * a.height());
+    return double(sum) / ((withAlpha ? 4.0 : 3.0) * a.width() * a.height());
 }
 
 // The colour matrix a file's main picture names, as libheif reads it (-1 for none), and whether
 // it decodes to grey alone.
 std::pair<int, bool> codingOf(const QByteArray& file)
 {
-    heif_context* context = heif_context_alloc();
-    check(
-        heif_context_read_from_memory_without_copy(context, file.constData(), size_t(file.size()), nullptr));
-    heif_image_handle* handle = nullptr;
-    check(heif_context_get_primary_image_handle(context, &handle));
+    const LibheifPrimary primary(file);
+    heif_image_handle* handle = primary.handle;
     heif_color_profile_nclx* nclx = nullptr;
     int matrix = -1;
     if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok)
@@ -548,27 +579,7 @@ std::pair<int, bool> codingOf(const QByteArray& file)
     check(heif_decode_image(handle, &image, heif_colorspace_undefined, heif_chroma_undefined, nullptr));
     const bool grey = heif_image_get_colorspace(image) == heif_colorspace_monochrome;
     heif_image_release(image);
-    heif_image_handle_release(handle);
-    heif_context_free(context);
     return { matrix, grey };
-}
-
-// The mean difference of two pictures of one size premultiplied by their alpha, a level a channel,
-// alpha included.
-double meanDifferenceWithAlpha(const QImage& first, const QImage& second)
-{
-    const QImage a = first.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage b = second.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    qint64 sum = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q))
-                + qAbs(qAlpha(p) - qAlpha(q));
-        }
-    }
-    return double(sum) / (4.0 * a.width() * a.height());
 }
 
 // A file of the one coded picture as its main item, with more properties of its own after its
@@ -700,11 +711,7 @@ QByteArray layeredFile(const QList<QImage>& pictures, int primary)
         heif_image_release(image);
     }
     heif_encoder_release(encoder);
-    QByteArray bytes;
-    heif_writer writer { 1, appendTo };
-    check(heif_context_write(context, &writer, &bytes));
-    heif_context_free(context);
-    return bytes;
+    return fileOf(context);
 }
 
 // The standard-range picture's light, sRGB white at BT.2408's reference white of 203 cd/m², in
@@ -849,19 +856,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QSize, size);
         QFETCH(bool, alpha);
-        writeBytes(path("grid.heic"), bytes);
-        const QImage libraryShows = decodedByLibheif(bytes, alpha);
-        QImage shown;
-        try {
-            shown = loadPicture(path("grid.heic"), size);
-        } catch (const Failure& failure) {
-            QFAIL(qPrintable(failure.description()));
-        }
-        const QImage expected = libraryShows.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        QCOMPARE(shown.size(), expected.size());
-        QCOMPARE(shown.hasAlphaChannel(), alpha);
-        const double difference = meanDifferenceWithAlpha(shown, expected);
-        QVERIFY2(difference < 3, qPrintable(QString::number(difference)));
+        showsAsTheLibrary(bytes, size, alpha);
     }
 
     void showsPicturesUpright()
@@ -887,11 +882,7 @@ private Q_SLOTS:
         writeBytes(
             path("adobe.heic"), heifEncoded(flatIn(green, QColorSpace::fromIccProfile(adobe)), withProfile));
         QTest::newRow("HEIC with an Adobe RGB profile") << path("adobe.heic");
-        heif_color_profile_nclx* p3 = heif_nclx_color_profile_alloc();
-        check(heif_nclx_color_profile_set_color_primaries(p3, 12));
-        check(heif_nclx_color_profile_set_transfer_characteristics(p3, 13));
-        check(heif_nclx_color_profile_set_matrix_coefficients(p3, 6));
-        p3->full_range_flag = 1;
+        heif_color_profile_nclx* p3 = colourInformation(12, 13, 6, true);
         for (const auto& [name, format] :
             { std::pair("p3.avif", heif_compression_AV1), std::pair("p3.heic", heif_compression_HEVC) }) {
             Encoding inP3(format);
@@ -1016,11 +1007,7 @@ private Q_SLOTS:
                     // The identity keeps the colours themselves, always of the full range.
                     if (matrix == 0 && !fullRange)
                         continue;
-                    heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
-                    check(heif_nclx_color_profile_set_color_primaries(nclx, 1));
-                    check(heif_nclx_color_profile_set_transfer_characteristics(nclx, 13));
-                    check(heif_nclx_color_profile_set_matrix_coefficients(nclx, uint16_t(matrix)));
-                    nclx->full_range_flag = fullRange;
+                    heif_color_profile_nclx* nclx = colourInformation(1, 13, matrix, fullRange);
                     Encoding encoding(compression);
                     encoding.nclx = nclx;
                     encoding.chroma = matrix == 0 ? "444" : "420";
@@ -1072,7 +1059,7 @@ private Q_SLOTS:
         const QImage shown = loadPicture(path("matrix.heif"), expected.size());
         QCOMPARE(shown.size(), expected.size());
         QCOMPARE(shown.hasAlphaChannel(), alpha);
-        const double difference = meanDifferenceWithAlpha(shown, expected);
+        const double difference = meanDifference(shown, expected, true);
         QVERIFY2(difference < 1.5, qPrintable(QString::number(difference)));
     }
 
@@ -1147,19 +1134,8 @@ private Q_SLOTS:
     void showsFilesAsTheirLibraryDoes()
     {
         QFETCH(QByteArray, bytes);
-        writeBytes(path("library.heif"), bytes);
-        const QImage libraryShows = decodedByLibheif(bytes);
-        const QSize size(libraryShows.width() * 3 / 4, libraryShows.height() * 3 / 4);
-        QImage shown;
-        try {
-            shown = loadPicture(path("library.heif"), size);
-        } catch (const Failure& failure) {
-            QFAIL(qPrintable(failure.description()));
-        }
-        const QImage expected = libraryShows.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        QCOMPARE(shown.size(), expected.size());
-        const double difference = meanDifference(shown, expected);
-        QVERIFY2(difference < 3, qPrintable(QString::number(difference)));
+        const QSize whole = decodedByLibheif(bytes).size();
+        showsAsTheLibrary(bytes, QSize(whole.width() * 3 / 4, whole.height() * 3 / 4), false);
     }
 
     // A high dynamic range picture looks like its standard-range grade.
@@ -1169,11 +1145,7 @@ private Q_SLOTS:
         QTest::addColumn<QImage>("grade");
         const QImage grade = scenery(QSize(128, 96));
         for (const bool hlg : { false, true }) {
-            heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
-            check(heif_nclx_color_profile_set_color_primaries(nclx, 9));
-            check(heif_nclx_color_profile_set_transfer_characteristics(nclx, hlg ? 18 : 16));
-            check(heif_nclx_color_profile_set_matrix_coefficients(nclx, 9));
-            nclx->full_range_flag = 1;
+            heif_color_profile_nclx* nclx = colourInformation(9, hlg ? 18 : 16, 9, true);
             for (const auto& [name, format] :
                 { std::pair("HEIC", heif_compression_HEVC), std::pair("AVIF", heif_compression_AV1) }) {
                 Encoding encoding(format);
@@ -1270,13 +1242,27 @@ private Q_SLOTS:
     }
 
 private:
-    QString path(const QString& name) const
+    // The file, loaded at the size, looks as libheif's own picture of it shrunk to that size.
+    void showsAsTheLibrary(const QByteArray& bytes, const QSize& size, bool alpha)
     {
-        return m_folder.filePath(name);
+        writeBytes(path("library.heif"), bytes);
+        QImage shown;
+        try {
+            shown = loadPicture(path("library.heif"), size);
+        } catch (const Failure& failure) {
+            QFAIL(qPrintable(failure.description()));
+        }
+        const QImage expected
+            = decodedByLibheif(bytes, alpha).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QCOMPARE(shown.size(), expected.size());
+        QCOMPARE(shown.hasAlphaChannel(), alpha);
+        const double difference = meanDifference(shown, expected, alpha);
+        QVERIFY2(difference < 3, qPrintable(QString::number(difference)));
     }
-    QString path(const char* name) const
+
+    QString path(QAnyStringView name) const
     {
-        return path(QString::fromLatin1(name));
+        return m_folder.filePath(name.toString());
     }
 
     QTemporaryDir m_folder;

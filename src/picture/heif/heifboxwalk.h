@@ -38,9 +38,6 @@ constexpr quint32 hevc = fourCc("hvc1");
 constexpr quint32 av1 = fourCc("av01");
 } // namespace HeifType
 
-// Bounds a walk through a file of nothing but empty boxes.
-constexpr int mostHeifBoxes = 4096;
-
 // A box inside a piece of bytes: its type, where its header begins and where its contents lie.
 struct Box {
     quint32 type = 0;
@@ -48,6 +45,9 @@ struct Box {
     qsizetype start = 0;
     qsizetype end = 0;
 };
+
+// Bounds a walk through a file of nothing but empty boxes.
+constexpr int mostHeifBoxes = 4096;
 
 // The boxes one after another in bytes [from, to); stops at one that runs past the end.
 QList<Box> boxesIn(const QByteArray& bytes, qsizetype from, qsizetype to);

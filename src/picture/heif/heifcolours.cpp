@@ -12,19 +12,20 @@ namespace HeifReading {
 namespace {
 
 // The codes of ITU-T H.273 that the file's colour information uses.
-constexpr int primariesBt709 = 1;
-constexpr int primariesUnspecified = 2;
-constexpr int transferBt709 = 1;
-constexpr int transferUnspecified = 2;
-constexpr int transferGamma22 = 4;
-constexpr int transferGamma28 = 5;
-constexpr int transferBt601 = 6;
-constexpr int transferLinear = 8;
-constexpr int transferSrgb = 13;
-constexpr int transferBt2020TenBits = 14;
-constexpr int transferBt2020TwelveBits = 15;
-constexpr int transferPq = 16;
-constexpr int transferHlg = 18;
+enum Primaries { primariesBt709 = 1, primariesUnspecified = 2 };
+enum Transfer {
+    transferBt709 = 1,
+    transferUnspecified = 2,
+    transferGamma22 = 4,
+    transferGamma28 = 5,
+    transferBt601 = 6,
+    transferLinear = 8,
+    transferSrgb = 13,
+    transferBt2020TenBits = 14,
+    transferBt2020TwelveBits = 15,
+    transferPq = 16,
+    transferHlg = 18,
+};
 
 // BT.2408's reference white and the peak of BT.2100's reference HLG display, in cd/m².
 constexpr double referenceWhite = 203;
