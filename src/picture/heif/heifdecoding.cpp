@@ -2,6 +2,9 @@
 
 #include "core/failure.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace HeifReading {
 
 namespace {
@@ -45,7 +48,8 @@ Owned<heif_context> contextOf(const uchar* data, qint64 length, int longestSide)
         throw Failure(QStringLiteral("The HEIF reader cannot be made."));
     // Whatever a damaged file's boxes say besides, no picture much larger than the largest the
     // header checked: a picture may be padded to whole coding blocks past its edge.
-    heif_context_set_maximum_image_size_limit(context.get(), longestSide + largestCodingBlock);
+    heif_context_set_maximum_image_size_limit(
+        context.get(), int(std::min<qint64>(qint64(longestSide) + largestCodingBlock, INT_MAX)));
     check(heif_context_read_from_memory_without_copy(context.get(), data, size_t(length), nullptr),
         "its boxes are damaged");
     return context;
