@@ -182,6 +182,12 @@ QImage OpenedPicture::decode(const QSize& size, const std::atomic_bool* cancelle
     try {
         if (m_header.format() == PictureFormat::Webp)
             metadata = readWebpMetadata(mapped(), fileSize);
+        // A cut-off file is refused below, before libpng would read what its chunks claim.
+        const auto* png = std::get_if<PngHeader>(&m_header.details);
+        if (png && !png->cutOff && !readsPngByRows(size)) {
+            metadata = readPngMetadata(*m_file);
+            m_file->rewind();
+        }
     } catch (const Failure& failure) {
         cannotRead(m_fileName, failure.description());
     }
@@ -212,8 +218,8 @@ QImage OpenedPicture::decode(const QSize& size, const std::atomic_bool* cancelle
     QImage image = readByOwnReader(size, storedSize, cancelled, metadata);
     if (image.isNull()) {
         // Qt's readers give the colours and the turn of the formats this program does not read itself.
-        const bool ownMetadata
-            = m_header.format() == PictureFormat::Jpeg || m_header.format() == PictureFormat::Webp;
+        const bool ownMetadata = m_header.format() == PictureFormat::Jpeg
+            || m_header.format() == PictureFormat::Webp || m_header.format() == PictureFormat::Png;
         image = readByQt(storedSize, !ownMetadata);
         if (!ownMetadata)
             metadata = PictureMetadata { image.colorSpace(), QImageIOHandler::TransformationNone };
@@ -240,7 +246,7 @@ QImage OpenedPicture::readByOwnReader(
     try {
         switch (m_header.format()) {
         case PictureFormat::Png:
-            if (!std::get<PngHeader>(m_header.details).interlaced && size.isValid())
+            if (readsPngByRows(size))
                 return readPngRows(*m_file, size, cancelled, metadata);
             break;
         case PictureFormat::Webp:
@@ -259,6 +265,12 @@ QImage OpenedPicture::readByOwnReader(
         cannotRead(m_fileName, failure.description());
     }
     return {};
+}
+
+bool OpenedPicture::readsPngByRows(const QSize& size) const
+{
+    return m_header.format() == PictureFormat::Png && !std::get<PngHeader>(m_header.details).interlaced
+        && size.isValid();
 }
 
 QImage OpenedPicture::readByQt(const QSize& storedSize, bool autoTransform)

@@ -45,6 +45,8 @@ private:
     QImage readByQt(const QSize& storedSize, bool autoTransform);
     QImage readByOwnReader(const QSize& size, const QSize& storedSize, const std::atomic_bool* cancelled,
         PictureMetadata& metadata);
+    // A PNG that is not interlaced is read a row at a time into a box of a size; Qt reads others.
+    bool readsPngByRows(const QSize& size) const;
     const uchar* mapped();
     void checkBounds(const QSize& storedSize) const;
 

@@ -15,8 +15,11 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <png.h>
+
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -178,6 +181,31 @@ QByteArray pngWith(const QByteArray& png, const QByteArray& chunks)
 {
     constexpr int afterHeader = 8 + 25;
     return png.left(afterHeader) + chunks + png.mid(afterHeader);
+}
+
+// The picture as an interlaced PNG, which Qt's writer cannot make: libpng writes its seven passes.
+QByteArray interlacedPng(const QImage& picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    QByteArray bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &bytes,
+        [](png_structp writer, png_bytep data, size_t length) {
+            static_cast<QByteArray*>(png_get_io_ptr(writer))
+                ->append(reinterpret_cast<const char*>(data), qsizetype(length));
+        },
+        nullptr);
+    png_set_IHDR(png, info, png_uint_32(rgb.width()), png_uint_32(rgb.height()), 8, PNG_COLOR_TYPE_RGB,
+        PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < rgb.height(); ++y)
+        rows.push_back(const_cast<png_bytep>(rgb.constScanLine(y)));
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
 }
 
 QByteArray iccpChunk(const QByteArray& profile)
@@ -434,6 +462,11 @@ private Q_SLOTS:
             writeBytes(png,
                 pngWith(encoded(picture, "png"), pngChunk("eXIf", exifWithOrientation(orientation, false))));
             QTest::addRow("PNG, orientation %d", orientation) << png << expected;
+            // Qt's reader, which decodes an interlaced PNG whole, reads no eXIf chunk.
+            const QString interlaced = path(QStringLiteral("turned%1-interlaced.png").arg(orientation));
+            writeBytes(interlaced,
+                pngWith(interlacedPng(picture), pngChunk("eXIf", exifWithOrientation(orientation, false))));
+            QTest::addRow("interlaced PNG, orientation %d", orientation) << interlaced << expected;
             const QString webp = path(QStringLiteral("turned%1.webp").arg(orientation));
             writeBytes(webp, extendedWebp(picture, QByteArray(), exifWithOrientation(orientation, true)));
             QTest::addRow("WebP, orientation %d", orientation) << webp << expected;

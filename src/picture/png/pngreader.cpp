@@ -242,39 +242,70 @@ DecodingCost decodingCostOf(const PngHeader& png, const QSize& stored, const QSi
         fileSize * pngByte };
 }
 
+namespace {
+
+// libpng's two structures for one reading through a device, with this program's error handling
+// and bounds.
+class PngRead {
+public:
+    PngRead(QIODevice& device, const std::atomic_bool* cancelled)
+    {
+        if (!png || !info) {
+            png_destroy_read_struct(&png, nullptr, nullptr);
+            throw Failure(QStringLiteral("The PNG reader cannot be made."));
+        }
+        reading.device = &device;
+        reading.cancelled = cancelled;
+        png_set_read_fn(png, &reading, pngRead);
+        png_set_error_fn(png, &reading, pngError, pngWarning);
+        // The picture's own bounds stand in for libpng's default limit of a million pixels a side.
+        png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+        // libpng keeps no ancillary chunk but those of the colours and the turn, and it reads them
+        // only within a bound: it would allocate what a chunk's length claims, hundreds of megabytes
+        // for a file of a few hundred bytes. It skips the others in small reads; transparency it keeps.
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, metadataChunks, metadataChunkCount);
+        png_set_chunk_malloc_max(png, largestChunk);
+    }
+    PngRead(const PngRead&) = delete;
+    PngRead& operator=(const PngRead&) = delete;
+    ~PngRead() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+
+    PictureMetadata metadata() const { return { coloursOf(png, info), turnOf(png, info) }; }
+
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    PngReading reading;
+};
+
+bool readChunksBeforePixels(png_structp png, png_infop info)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_info(png, info);
+    return true;
+}
+
+} // namespace
+
+PictureMetadata readPngMetadata(QIODevice& device)
+{
+    PngRead read(device, nullptr);
+    if (!readChunksBeforePixels(read.png, read.info))
+        throw Failure(QString::fromUtf8(read.reading.message));
+    return read.metadata();
+}
+
 QImage readPngRows(
     QIODevice& device, const QSize& uprightBox, const std::atomic_bool* cancelled, PictureMetadata& metadata)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png)
-        throw Failure(QStringLiteral("The PNG reader cannot be made."));
-    png_infop info = nullptr;
-    struct Destroy {
-        png_structp& png;
-        png_infop& info;
-        ~Destroy() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
-    } destroy { png, info };
-    info = png_create_info_struct(png);
-    if (!info)
-        throw Failure(QStringLiteral("The PNG reader cannot be made."));
-
-    PngReading reading;
-    reading.device = &device;
-    reading.cancelled = cancelled;
-    png_set_read_fn(png, &reading, pngRead);
-    png_set_error_fn(png, &reading, pngError, pngWarning);
-    // The picture's own bounds stand in for libpng's default limit of a million pixels a side.
-    png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
-    // libpng keeps no ancillary chunk but those of the colours and the turn, and it reads them
-    // only within a bound: it would allocate what a chunk's length claims, hundreds of megabytes
-    // for a file of a few hundred bytes. It skips the others in small reads; transparency it keeps.
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, metadataChunks, metadataChunkCount);
-    png_set_chunk_malloc_max(png, largestChunk);
+    PngRead read(device, cancelled);
+    png_structp png = read.png;
+    png_infop info = read.info;
+    PngReading& reading = read.reading;
     if (!readPngInfo(png, info, reading))
         throw Failure(QString::fromUtf8(reading.message));
-    metadata.colourSpace = coloursOf(png, info);
-    metadata.turn = turnOf(png, info);
+    metadata = read.metadata();
     const QSize stored(int(reading.width), int(png_get_image_height(png, info)));
     const QSize box
         = metadata.turn & QImageIOHandler::TransformationRotate90 ? uprightBox.transposed() : uprightBox;

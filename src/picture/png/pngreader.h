@@ -27,6 +27,10 @@ PngHeader readPngHeader(QIODevice& device, QSize& size);
 
 DecodingCost decodingCostOf(const PngHeader& png, const QSize& stored, const QSize& box, qint64 fileSize);
 
+// The colours and the turn libpng reads from the chunks before the pixels, for a PNG that Qt's
+// reader decodes: it reads no eXIf chunk. Throws a Failure saying what is wrong with the file.
+PictureMetadata readPngMetadata(QIODevice& device);
+
 // Reads a PNG that is not interlaced row by row, shrinking it as the rows come to fit the box,
 // given as the picture is seen upright (no larger than the picture), so that a picture of any size
 // or depth is held a row at a time. Gives 16 bits a channel, so that the means keep their precision
