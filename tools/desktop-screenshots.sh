@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Screenshots of the clock as a Wayland client of desktops too large for the test run: KWin,
-# which draws the window's frame itself, and mutter, which draws none, so that the clock draws
-# its own title bar (active, and inactive behind a second window). Each in English and in
-# Hebrew. Every compositor runs nested in a private Xvfb; this script installs nothing and
-# takes the shots of the compositors it finds (kwin_wayland, mutter).
-# Usage: tools/desktop-screenshots.sh [SORVANE_BINARY [FOLDER]]
-#        (defaults: build/sorvane and docs/desktops)
+# Screenshots of the clock as a Wayland client: KWin, which draws the window's frame itself, and
+# mutter and weston, which draw none, so that the clock draws its own title bar (active, and
+# inactive behind a second window). Each in English and in Hebrew. Every compositor runs nested
+# in a private Xvfb; this script installs nothing and takes the shots of the compositors it finds
+# (kwin_wayland, mutter, weston). KWin and mutter are too large for the test run; the test run's
+# e2e_sway and e2e_wayland keep their own screenshots of sway and weston.
+# Usage: tools/desktop-screenshots.sh [SORVANE_BINARY [FOLDER [DESKTOP...]]]
+#        (defaults: build/sorvane, docs/desktops, and kwin mutter weston)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BINARY=$(realpath "${1:-build/sorvane}")
 OUT=$(realpath -m "${2:-docs/desktops}")
+DESKTOPS=("${@:3}")
+[ ${#DESKTOPS[@]} -gt 0 ] || DESKTOPS=(kwin mutter weston)
 # The output each compositor draws into, and the room left around a window in its shot.
 OUTPUT_SIZE=(800 600)
 MARGIN=16
@@ -95,6 +98,12 @@ start_kwin() {
     PIDS+=($!)
 }
 
+start_weston() {
+    weston --backend=x11-backend.so --use-pixman --no-config --idle-time=0 --width="${OUTPUT_SIZE[0]}" \
+        --height="${OUTPUT_SIZE[1]}" --socket="$WAYLAND_DISPLAY" >"$RUN/compositor.log" 2>&1 &
+    PIDS+=($!)
+}
+
 start_mutter() {
     MUTTER_DEBUG_DUMMY_MODE_SPECS="${OUTPUT_SIZE[0]}x${OUTPUT_SIZE[1]}" \
         mutter --nested --wayland --no-x11 --wayland-display "$WAYLAND_DISPLAY" >"$RUN/compositor.log" 2>&1 &
@@ -166,10 +175,30 @@ shot() {
     echo "$OUT/$name.png: $(identify -format '%wx%h' "$OUT/$name.png"), $(stat -c %s "$OUT/$name.png") bytes"
 }
 
-for desktop in kwin mutter; do
+# The box KEEP ("w h x y") of the output, as an md5 sum of its pixels, from a new screenshot.
+box_sum() {
+    local w h x y
+    read -r w h x y <<<"$KEEP"
+    xdotool mousemove 1020 760
+    import -window root "png:$RUN/root.png" 2>/dev/null || return 1
+    convert "$RUN/root.png" -crop "${OUTPUT_SIZE[0]}x${OUTPUT_SIZE[1]}+0+0" +repage "$RUN/screen.png" || return 1
+    convert "$RUN/screen.png" -crop "${w}x${h}+${x}+${y}" +repage rgb:- | md5sum
+}
+
+# The box KEEP holds still and differs from what it showed as BEFORE_SUM: the output as a whole
+# never holds still while a window on it moves.
+box_settled() {
+    local sum
+    sum=$(box_sum) || return 1
+    [ "$sum" != "$BEFORE_SUM" ] && [ "$sum" = "$LAST_SUM" ] && return 0
+    LAST_SUM=$sum
+    return 1
+}
+
+for desktop in "${DESKTOPS[@]}"; do
     case $desktop in
     kwin) command=kwin_wayland ;;
-    mutter) command=mutter ;;
+    *) command=$desktop ;;
     esac
     if ! command -v "$command" >/dev/null; then
         echo "$command is not installed: no shots of $desktop" >&2
@@ -187,16 +216,35 @@ for desktop in kwin mutter; do
             echo "$desktop: the empty output did not settle (see $RUN)" >&2
             exit 1
         }
+        # weston draws its pointer where it last was on the output: in a corner, clear of windows.
+        [ "$desktop" = weston ] && xdotool mousemove 1 $((OUTPUT_SIZE[1] - 1)) && LAST_SUM= && wait_until output_still
         cp "$RUN/screen.png" "$RUN/empty.png"
         BOX=
         start_clock "$language"
         shot "$desktop-$language"
-        if [ "$desktop" = mutter ]; then
-            # A second clock takes the keyboard; the first one, alone in its shot, turns inactive.
+        if [ "$desktop" != kwin ]; then
+            # Another window takes the keyboard; the first one, alone in its shot, turns inactive.
+            # weston would place a second clock over the first; its small test window it does not.
             first=$BOX
-            start_clock "$language"
-            # shellcheck disable=SC2086
-            shot "$desktop-$language-inactive" $first
+            if [ "$desktop" = weston ]; then
+                KEEP=$first
+                BEFORE_SUM=$(box_sum)
+                weston-simple-shm >/dev/null 2>&1 &
+                PIDS+=($!)
+                LAST_SUM=
+                wait_until box_settled || {
+                    echo "weston: the first clock did not change once another window came (see $RUN)" >&2
+                    exit 1
+                }
+                read -r w h x y <<<"$first"
+                convert "$RUN/screen.png" -crop "$((w + 2 * MARGIN))x$((h + 2 * MARGIN))+$((x - MARGIN))+$((y - MARGIN))" \
+                    +repage -strip -colors 128 "png8:$OUT/$desktop-$language-inactive.png"
+                echo "$OUT/$desktop-$language-inactive.png"
+            else
+                start_clock "$language"
+                # shellcheck disable=SC2086
+                shot "$desktop-$language-inactive" $first
+            fi
         fi
         stop_all
     done

@@ -43,7 +43,8 @@ cleanup() {
         umount "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null
     done < <(cat "$WORK/mounts" 2>/dev/null)
     rm -rf "$WORK"
-    if [ "$status" -eq 0 ]; then
+    # SORVANE_E2E_KEEP=1 keeps a passed run's screenshots too, for a person to look at.
+    if [ "$status" -eq 0 ] && [ -z "${SORVANE_E2E_KEEP:-}" ]; then
         rm -rf "$ARTIFACTS"
     else
         echo "[$TEST_NAME] screenshots and logs of this run are kept in $ARTIFACTS" >&2
