@@ -35,8 +35,8 @@ static double nowMs(void)
 static pid_t ownerOf(xcb_connection_t* connection, xcb_window_t window)
 {
     xcb_res_client_id_spec_t clientId = { window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID };
-    xcb_res_query_client_ids_reply_t* reply
-        = xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &clientId), NULL);
+    xcb_res_query_client_ids_reply_t* reply = xcb_res_query_client_ids_reply(
+        connection, xcb_res_query_client_ids(connection, 1, &clientId), NULL);
     if (!reply)
         return -1;
     pid_t pid = -1;
@@ -79,12 +79,14 @@ int main(int argc, char** argv)
 
     xcb_connection_t* connection = xcb_connect(NULL, NULL);
     if (xcb_connection_has_error(connection)) {
-        fprintf(stderr, "mapwait: cannot open the display (xcb error %d)\n", xcb_connection_has_error(connection));
+        fprintf(stderr, "mapwait: cannot open the display (xcb error %d)\n",
+            xcb_connection_has_error(connection));
         return 2;
     }
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_void_cookie_t selected = xcb_change_window_attributes_checked(connection, screen->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_void_cookie_t selected
+        = xcb_change_window_attributes_checked(connection, screen->root, XCB_CW_EVENT_MASK, &mask);
     xcb_generic_error_t* error = xcb_request_check(connection, selected);
     if (error) {
         fprintf(stderr, "mapwait: cannot watch the root window\n");
@@ -161,8 +163,7 @@ int main(int argc, char** argv)
     if (killAfterMap)
         kill(child, SIGKILL);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
     if (mappedAfter < 0.0)
         return 3;
     return killAfterMap ? 0 : statusOf(status);
